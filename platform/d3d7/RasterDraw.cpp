@@ -18,14 +18,14 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
-#include <vector>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "platform/d3d7/ColorRules.h"
+#include "platform/d3d7/Performance.h"
 #include "platform/d3d7/Raster.h"
 #include "platform/d3d7/RasterSetup.h"
-#include "platform/d3d7/Performance.h"
 #include "platform/d3d7/Workers.h"
 
 namespace d3d7 {
@@ -159,6 +159,36 @@ inline void Blend8(uint8_t* dst, const void* src, const Diffuse8& diffuse) {
     StoreTarget<Target>(dst, r, g, b);
 }
 
+// Source-alpha blending onto One or InvSrcAlpha leaves the target as it is where the source alpha
+// is 0 (Mul8(d, 255) == d), so the span loops skip groups of fully transparent texels, which
+// sprites have around their shapes. Such a pixel is still drawn: an X8R8G8B8 target gets its
+// unused byte written 0xFF, as every drawn pixel does.
+template <Blend S, Blend D> constexpr bool SkipsClearSource() {
+    return S == Blend::SrcAlpha && (D == Blend::InvSrcAlpha || D == Blend::One);
+}
+
+template <Source Src> inline bool ClearSource8(const uint8_t* src) {
+    const __m128i zero = _mm_setzero_si128();
+    if constexpr (Src == Source::Argb) {
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
+        const __m128i alpha = _mm_and_si128(_mm_or_si128(lo, hi), _mm_set1_epi32(int(TargetXByte)));
+        return _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xFFFF;
+    } else {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, Set16(0xF000)), zero)) == 0xFFFF;
+    }
+}
+
+template <PixelFormat Target> inline void KeepTarget8(uint8_t* p) {
+    if constexpr (Target == PixelFormat::X8R8G8B8) {
+        const __m128i x = _mm_set1_epi32(int(TargetXByte));
+        __m128i* q = reinterpret_cast<__m128i*>(p);
+        _mm_storeu_si128(q, _mm_or_si128(_mm_loadu_si128(q), x));
+        _mm_storeu_si128(q + 1, _mm_or_si128(_mm_loadu_si128(q + 1), x));
+    }
+}
+
 // Blends n source colours onto n target pixels from dst on.
 using SpanFn = void (*)(uint8_t* dst, const void* src, int n, uint32_t diffuse);
 
@@ -172,8 +202,15 @@ void BlendSpan(uint8_t* dst, const void* src, int n, uint32_t diffuse) {
     d.g = Set16(int(GreenOf(diffuse)));
     d.b = Set16(int(BlueOf(diffuse)));
     const uint8_t* s = static_cast<const uint8_t*>(src);
-    for (; n >= 8; n -= 8, dst += 8 * dstBytes, s += 8 * srcBytes)
+    for (; n >= 8; n -= 8, dst += 8 * dstBytes, s += 8 * srcBytes) {
+        if constexpr (SkipsClearSource<S, D>()) {
+            if (ClearSource8<Src>(s)) {
+                KeepTarget8<Target>(dst);
+                continue;
+            }
+        }
         Blend8<Target, S, D, K, Src>(dst, s, d);
+    }
     if (n > 0) { // the last few through the same code, by way of small copies
         alignas(16) uint8_t sourceTail[32] = {}, targetTail[32] = {};
         std::memcpy(sourceTail, s, size_t(n) * srcBytes);
@@ -219,7 +256,8 @@ QUORREL_AVX2 inline Px16 LoadArgb16(const uint8_t* p) {
 }
 
 QUORREL_AVX2 inline __m256i Widen16(__m256i c, int left, int right) {
-    return _mm256_or_si256(_mm256_sll_epi16(c, _mm_cvtsi32_si128(left)), _mm256_srl_epi16(c, _mm_cvtsi32_si128(right)));
+    return _mm256_or_si256(_mm256_sll_epi16(c, _mm_cvtsi32_si128(left)),
+                           _mm256_srl_epi16(c, _mm_cvtsi32_si128(right)));
 }
 
 template <Source Src> QUORREL_AVX2 inline Px16 LoadSource16(const uint8_t* p) {
@@ -301,6 +339,26 @@ QUORREL_AVX2 inline void Blend16(uint8_t* dst, const uint8_t* src, const Diffuse
     StoreTarget16<Target>(dst, r, g, b);
 }
 
+template <Source Src> QUORREL_AVX2 inline bool ClearSource16(const uint8_t* src) {
+    if constexpr (Src == Source::Argb) {
+        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 32));
+        return _mm256_testz_si256(_mm256_or_si256(lo, hi), _mm256_set1_epi32(int(TargetXByte)));
+    } else {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+        return _mm256_testz_si256(v, _mm256_set1_epi16(short(0xF000)));
+    }
+}
+
+template <PixelFormat Target> QUORREL_AVX2 inline void KeepTarget16(uint8_t* p) {
+    if constexpr (Target == PixelFormat::X8R8G8B8) {
+        const __m256i x = _mm256_set1_epi32(int(TargetXByte));
+        __m256i* q = reinterpret_cast<__m256i*>(p);
+        _mm256_storeu_si256(q, _mm256_or_si256(_mm256_loadu_si256(q), x));
+        _mm256_storeu_si256(q + 1, _mm256_or_si256(_mm256_loadu_si256(q + 1), x));
+    }
+}
+
 template <PixelFormat Target, Blend S, Blend D, Kind K, Source Src>
 QUORREL_AVX2 void BlendSpanAvx2(uint8_t* dst, const void* src, int n, uint32_t diffuse) {
     constexpr int dstBytes = BytesPerPixel(Target);
@@ -311,8 +369,15 @@ QUORREL_AVX2 void BlendSpanAvx2(uint8_t* dst, const void* src, int n, uint32_t d
     d.g = _mm256_set1_epi16(short(GreenOf(diffuse)));
     d.b = _mm256_set1_epi16(short(BlueOf(diffuse)));
     const uint8_t* s = static_cast<const uint8_t*>(src);
-    for (; n >= 16; n -= 16, dst += 16 * dstBytes, s += 16 * srcBytes)
+    for (; n >= 16; n -= 16, dst += 16 * dstBytes, s += 16 * srcBytes) {
+        if constexpr (SkipsClearSource<S, D>()) {
+            if (ClearSource16<Src>(s)) {
+                KeepTarget16<Target>(dst);
+                continue;
+            }
+        }
         Blend16<Target, S, D, K, Src>(dst, s, d);
+    }
     if (n > 0) {
         alignas(32) uint8_t sourceTail[64] = {}, targetTail[64] = {};
         std::memcpy(sourceTail, s, size_t(n) * srcBytes);
@@ -455,7 +520,8 @@ template <DestMode M> inline void Prepared8x16(uint8_t* dst, const uint8_t* src,
 }
 
 // The last few pixels through the same code, by way of small copies of the planes and the target.
-template <int Lanes, class Body> inline void PlanarTail(uint8_t* dst, const uint8_t* src, int plane, int n, Body body) {
+template <int Lanes, class Body>
+inline void PlanarTail(uint8_t* dst, const uint8_t* src, int plane, int n, Body body) {
     alignas(32) uint8_t s[4 * Lanes] = {}, d[2 * Lanes] = {};
     for (int k = 0; k < 4; ++k)
         std::memcpy(s + k * Lanes, src + k * plane, size_t(n));
@@ -468,7 +534,8 @@ template <DestMode M> void PreparedSpan16(uint8_t* dst, const uint8_t* src, int 
     for (; n >= 8; n -= 8, dst += 16, src += 8)
         Prepared8x16<M>(dst, src, plane);
     if (n > 0)
-        PlanarTail<8>(dst, src, plane, n, [](uint8_t* d, const uint8_t* s, int p) { Prepared8x16<M>(d, s, p); });
+        PlanarTail<8>(dst, src, plane, n,
+                      [](uint8_t* d, const uint8_t* s, int p) { Prepared8x16<M>(d, s, p); });
 }
 
 // The same loops sixteen (R5G6B5) and eight (X8R8G8B8) pixels at a time in AVX2 (see BlendSpanAvx2
@@ -485,8 +552,9 @@ template <DestMode M> QUORREL_AVX2 inline __m256i Prepared8x32(const uint8_t* ds
             return _mm256_or_si256(_mm256_adds_epu8(p, d), x);
         } else {
             // The factor byte of each pixel into both of its 16-bit lanes.
-            const __m256i spread = _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1, 3,
-                                                    -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
+            const __m256i spread =
+                _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1, 3, -1, 3, -1, 7,
+                                 -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
             const __m256i f = _mm256_shuffle_epi8(p, spread);
             const __m256i rb = Mul8x16(_mm256_and_si256(d, _mm256_set1_epi32(0x00FF00FF)), f);
             const __m256i ag = Mul8x16(_mm256_srli_epi16(d, 8), f);
@@ -541,7 +609,8 @@ template <DestMode M> QUORREL_AVX2 inline void Prepared16x16(uint8_t* dst, const
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), out);
 }
 
-template <DestMode M> QUORREL_AVX2 void PreparedSpan16Avx2(uint8_t* dst, const uint8_t* src, int plane, int n) {
+template <DestMode M>
+QUORREL_AVX2 void PreparedSpan16Avx2(uint8_t* dst, const uint8_t* src, int plane, int n) {
     for (; n >= 16; n -= 16, dst += 32, src += 16)
         Prepared16x16<M>(dst, src, plane);
     if (n > 0) {
@@ -928,7 +997,8 @@ int ContiguousColumns(const Axis& axis, Address mode, int64_t i, int n) {
 // prepared rows) in place: no per-pixel tables at all. False when the rectangle is not that case.
 bool DrawUnitRectangle(const Context& c, const Rect& rect, int left, int right, int top, int bottom) {
     int64_t du, dv;
-    if (!UnitStep(rect.ulo, rect.uhi, rect.xlo, rect.xhi, &du) || !UnitStep(rect.vlo, rect.vhi, rect.ylo, rect.yhi, &dv))
+    if (!UnitStep(rect.ulo, rect.uhi, rect.xlo, rect.xhi, &du) ||
+        !UnitStep(rect.vlo, rect.vhi, rect.ylo, rect.yhi, &dv))
         return false;
     const int n = right - left;
     const int column = ContiguousColumns(c.texture.u, c.state->addressU, left + du, n);
@@ -1178,7 +1248,8 @@ void Record(Entry& e, const ScreenVertex* vertices, int count, Topology topology
             Rect rect;
             if (AsRectangle(pair, textured, &rect)) {
                 e.primitives.push_back(Place(clip, PrimitiveType::Rectangle, int(e.rects.size()),
-                                             int(CeilDiv(rect.ylo, SubPixel)), int(CeilDiv(rect.yhi, SubPixel))));
+                                             int(CeilDiv(rect.ylo, SubPixel)),
+                                             int(CeilDiv(rect.yhi, SubPixel))));
                 e.rects.push_back(rect);
                 k += 2;
                 continue;
@@ -1186,7 +1257,8 @@ void Record(Entry& e, const ScreenVertex* vertices, int count, Topology topology
         }
         Triangle t;
         if (SetupTriangle(v[0], v[1], v[2], &t)) {
-            e.primitives.push_back(Place(clip, PrimitiveType::Triangle, int(e.vertices.size()), t.top, t.bottom + 1));
+            e.primitives.push_back(
+                Place(clip, PrimitiveType::Triangle, int(e.vertices.size()), t.top, t.bottom + 1));
             e.vertices.insert(e.vertices.end(), v, v + 3);
         }
         ++k;
@@ -1261,7 +1333,8 @@ void DrawList::Entry::DrawRows(int top, int bottom, DrawStats* stats) const {
             break;
         case PrimitiveType::Line:
             c.stats = stats;
-            if (!bandEmpty) RasterizeLine(vertices[size_t(p.index)], vertices[size_t(p.index) + 1], c.clip, fragment);
+            if (!bandEmpty)
+                RasterizeLine(vertices[size_t(p.index)], vertices[size_t(p.index) + 1], c.clip, fragment);
             break;
         }
     }
@@ -1310,7 +1383,8 @@ void DrawList::Add(const PixelBuffer& target, const RasterState& state, Topology
 
 void DrawList::AddFill(const PixelBuffer& target, int left, int top, int right, int bottom, uint32_t value) {
     if (target.format != PixelFormat::R5G6B5 && target.format != PixelFormat::X8R8G8B8) return;
-    ClipRect clip{std::max(left, 0), std::max(top, 0), std::min(right, target.width), std::min(bottom, target.height)};
+    ClipRect clip{std::max(left, 0), std::max(top, 0), std::min(right, target.width),
+                  std::min(bottom, target.height)};
     if (!target.bits || clip.Empty()) return;
     Entry& e = Next();
     e.fill = true;
@@ -1319,9 +1393,13 @@ void DrawList::AddFill(const PixelBuffer& target, int left, int top, int right, 
     e.fillValue = value;
 }
 
-bool DrawList::Empty() const { return used_ == 0; }
+bool DrawList::Empty() const {
+    return used_ == 0;
+}
 
-void DrawList::Clear() { used_ = 0; }
+void DrawList::Clear() {
+    used_ = 0;
+}
 
 void DrawList::DrawRows(int top, int bottom, DrawStats* stats) const {
     for (size_t i = 0; i < used_; ++i)
@@ -1351,8 +1429,8 @@ void DrawList::DrawAll(DrawStats* stats) const {
         }
 }
 
-void Draw(const PixelBuffer& target, const RasterState& state, Topology topology, const ScreenVertex* vertices,
-          int count, DrawStats* stats) {
+void Draw(const PixelBuffer& target, const RasterState& state, Topology topology,
+          const ScreenVertex* vertices, int count, DrawStats* stats) {
     DrawList list;
     list.Add(target, state, topology, vertices, count);
     list.DrawAll(stats);

@@ -139,9 +139,10 @@ void CompareOne(uint32_t seed, Totals& totals) {
                                         Topology::TriangleStrip, Topology::PointList, Topology::LineList});
     std::vector<ScreenVertex> v;
     auto vertex = [&](bool gouraudOk) {
-        return ScreenVertex{rnd.Coordinate(-20, float(width + 20)), rnd.Coordinate(-20, float(height + 20)),
-                            RandomDiffuse(rnd, gouraudOk || style == 3 ? style : std::min(style, 1), callColour), rnd.Real(-2, 3),
-                            rnd.Real(-2, 3)};
+        return ScreenVertex{
+            rnd.Coordinate(-20, float(width + 20)), rnd.Coordinate(-20, float(height + 20)),
+            RandomDiffuse(rnd, gouraudOk || style == 3 ? style : std::min(style, 1), callColour),
+            rnd.Real(-2, 3), rnd.Real(-2, 3)};
     };
     const int primitives = rnd.Int(1, 12);
     for (int p = 0; p < primitives; ++p) {
@@ -212,7 +213,7 @@ struct Setting {
 };
 
 class RasterCompare : public ::testing::TestWithParam<Setting> {
-protected:
+  protected:
     void SetUp() override {
         if (!SetInstructionSet(GetParam().set)) GTEST_SKIP() << "no AVX2 on this processor";
         SetWorkerThreads(GetParam().threads);
@@ -251,45 +252,65 @@ TEST_P(RasterCompare, FastPathsGiveTheReferencePixels) {
                 totals.stats.preparedRectangles, totals.stats.triangles, totals.stats.fragments);
 }
 
+// Alpha 0 outside a disc of radius 12 around the middle of a 32 × 32 texture.
+void ClearOutsideDisc(Surface& texture) {
+    const bool wide = texture.buffer.format == PixelFormat::A8R8G8B8;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            if ((x - 16) * (x - 16) + (y - 16) * (y - 16) <= 144) continue;
+            uint8_t* texel = texture.buffer.bits + y * texture.buffer.pitch + x * (wide ? 4 : 2);
+            if (wide)
+                texel[3] = 0;
+            else
+                texel[1] &= 0x0F;
+        }
+}
+
 // The engine's sprites: 32 × 32 quads from one vertex buffer, point sampling, clamp, alpha in the
 // diffuse colour, source-over blending.
 TEST_P(RasterCompare, SpritesTakeTheRectangleLoopAndMatchTheReference) {
     Random rnd(77);
     // Per-sprite alphas take the fused span loops; one alpha for the whole call (the engine's batch
     // at one opacity) takes the texels prepared once per call.
-    for (bool oneAlpha : {false, true})
-        for (PixelFormat textureFormat : {PixelFormat::A8R8G8B8, PixelFormat::A4R4G4B4}) {
-            Surface texture(32, 32, textureFormat);
-            for (uint8_t& b : texture.memory)
-                b = uint8_t(rnd.Word());
-            for (PixelFormat format : {PixelFormat::R5G6B5, PixelFormat::X8R8G8B8}) {
-                Surface fast(200, 150, format);
-                for (uint8_t& b : fast.memory)
+    // A shaped sprite is transparent around a disc, as the engine's are: whole groups of clear
+    // texels, which the span loops skip.
+    for (bool shaped : {false, true})
+        for (bool oneAlpha : {false, true})
+            for (PixelFormat textureFormat : {PixelFormat::A8R8G8B8, PixelFormat::A4R4G4B4}) {
+                Surface texture(32, 32, textureFormat);
+                for (uint8_t& b : texture.memory)
                     b = uint8_t(rnd.Word());
-                Surface reference(fast);
-                RasterState s = FullClip(fast);
-                s.texture = &texture.buffer;
-                s.addressU = s.addressV = Address::Clamp;
-                s.blend = true;
-                s.source = Blend::SrcAlpha;
-                s.destination = Blend::InvSrcAlpha;
-                std::vector<ScreenVertex> v;
-                for (int i = 0; i < 300; ++i) {
-                    const float x = float(rnd.Int(-31, 198)) + rnd.Pick({0.0f, 0.5f}),
-                                y = float(rnd.Int(-31, 149)); // all on the target
-                    AddQuad(v, x, y, x + 32, y + 32, oneAlpha ? 0xAAFFFFFFu : (rnd.Word() << 24) | 0xFFFFFF);
+                if (shaped) ClearOutsideDisc(texture);
+                for (PixelFormat format : {PixelFormat::R5G6B5, PixelFormat::X8R8G8B8}) {
+                    Surface fast(200, 150, format);
+                    for (uint8_t& b : fast.memory)
+                        b = uint8_t(rnd.Word());
+                    Surface reference(fast);
+                    RasterState s = FullClip(fast);
+                    s.texture = &texture.buffer;
+                    s.addressU = s.addressV = Address::Clamp;
+                    s.blend = true;
+                    s.source = Blend::SrcAlpha;
+                    s.destination = Blend::InvSrcAlpha;
+                    std::vector<ScreenVertex> v;
+                    for (int i = 0; i < 300; ++i) {
+                        const float x = float(rnd.Int(-31, 198)) + rnd.Pick({0.0f, 0.5f}),
+                                    y = float(rnd.Int(-31, 149)); // all on the target
+                        AddQuad(v, x, y, x + 32, y + 32,
+                                oneAlpha ? 0xAAFFFFFFu : (rnd.Word() << 24) | 0xFFFFFF);
+                    }
+                    DrawStats stats;
+                    Render(Rasteriser::Fast, fast, s, Topology::TriangleList, v, &stats);
+                    Render(Rasteriser::Reference, reference, s, Topology::TriangleList, v);
+                    EXPECT_EQ(stats.rectangles, 300);
+                    EXPECT_EQ(stats.directRectangles, 300);
+                    EXPECT_EQ(stats.preparedRectangles, oneAlpha ? 300 : 0);
+                    EXPECT_EQ(stats.triangles, 0);
+                    EXPECT_TRUE(fast.memory == reference.memory)
+                        << "texture " << int(textureFormat) << " target " << int(format) << " one alpha "
+                        << oneAlpha << " shaped " << shaped;
                 }
-                DrawStats stats;
-                Render(Rasteriser::Fast, fast, s, Topology::TriangleList, v, &stats);
-                Render(Rasteriser::Reference, reference, s, Topology::TriangleList, v);
-                EXPECT_EQ(stats.rectangles, 300);
-                EXPECT_EQ(stats.directRectangles, 300);
-                EXPECT_EQ(stats.preparedRectangles, oneAlpha ? 300 : 0);
-                EXPECT_EQ(stats.triangles, 0);
-                EXPECT_TRUE(fast.memory == reference.memory)
-                    << "texture " << int(textureFormat) << " target " << int(format) << " one alpha " << oneAlpha;
             }
-        }
     // What is not a rectangle goes to the general loop: a rotated quad, a quad whose mapping turns.
     Surface target(64, 64, PixelFormat::X8R8G8B8);
     Surface texture(4, 4, PixelFormat::A8R8G8B8);
