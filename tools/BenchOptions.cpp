@@ -113,9 +113,10 @@ bool ParseBenchOptions(const std::vector<std::string>& args, BenchOptions* optio
             continue;
         }
 
-        static const char* const valued[] = {"--backend", "--sprites",    "--frames", "--warmup",
-                                             "--seed",    "--target-fps", "--json",   "--csv",
-                                             "--chart",   "--screenshot", "--lose-device-every"};
+        static const char* const valued[] = {
+            "--backend",          "--sprites", "--frames", "--warmup", "--seed",
+            "--target-fps",       "--json",    "--csv",    "--chart",  "--screenshot",
+            "--lose-device-every"};
         bool known = false;
         for (const char* option : valued)
             known = known || name == option;
@@ -176,7 +177,8 @@ bool ParseBenchOptions(const std::vector<std::string>& args, BenchOptions* optio
                 return bad("frames a second above 0");
             result.targetFps = fps;
         } else if (name == "--lose-device-every") {
-            if (!ParseInteger(value, 1, kMaxFrames, &number)) return bad("a whole number of frames from 1 to 10000000");
+            if (!ParseInteger(value, 1, kMaxFrames, &number))
+                return bad("a whole number of frames from 1 to 10000000");
             result.loseDeviceEvery = int(number);
         } else if (value.empty()) {
             return bad("a file name");

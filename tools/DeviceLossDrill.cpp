@@ -22,9 +22,13 @@ void DeviceLossDrill::FrameDrawn(int sprites, int frameNumber) {
     }
 }
 
-uint64_t DeviceLossDrill::Restorations() const { return g_pictureRestorations - restorationsBefore; }
+uint64_t DeviceLossDrill::Restorations() const {
+    return g_pictureRestorations - restorationsBefore;
+}
 
-uint64_t DeviceLossDrill::PicturesReloaded() const { return g_picturesReloaded - reloadsBefore; }
+uint64_t DeviceLossDrill::PicturesReloaded() const {
+    return g_picturesReloaded - reloadsBefore;
+}
 
 long LitPixelCount() {
     if (!g_renderTarget) return -1;

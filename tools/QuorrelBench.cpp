@@ -429,9 +429,11 @@ int main(int argc, char** argv) {
         std::printf("device loss: every %d frames, losses %d, restorations %llu, pictures reloaded %llu, "
                     "frames checked %d, blank frames %d\n",
                     options.loseDeviceEvery, drill->Losses(), (unsigned long long)drill->Restorations(),
-                    (unsigned long long)drill->PicturesReloaded(), drill->FramesChecked(), drill->BlankFrames());
+                    (unsigned long long)drill->PicturesReloaded(), drill->FramesChecked(),
+                    drill->BlankFrames());
         if (drill->Restorations() != uint64_t(drill->Losses()) || drill->BlankFrames() > 0) {
-            std::fprintf(stderr, "quorrel-bench: --lose-device-every: the display did not recover from every loss\n");
+            std::fprintf(stderr,
+                         "quorrel-bench: --lose-device-every: the display did not recover from every loss\n");
             status = 1;
         }
     }

@@ -457,10 +457,9 @@ TEST(BenchTool, FailuresAreOneLineWithTheirStatus) {
 
     Outcome help = RunBench(folder, "--help");
     EXPECT_EQ(help.status, 0);
-    for (const char* option :
-         {"--backend", "--window", "--fullscreen", "--sprites", "--frames", "--warmup", "--seed",
-          "--target-fps", "--json", "--csv", "--chart", "--screenshot", "--lose-device-every", "--quiet",
-         "--help"})
+    for (const char* option : {"--backend", "--window", "--fullscreen", "--sprites", "--frames", "--warmup",
+                               "--seed", "--target-fps", "--json", "--csv", "--chart", "--screenshot",
+                               "--lose-device-every", "--quiet", "--help"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
 
     std::system(("rm -rf '" + folder + "'").c_str());
