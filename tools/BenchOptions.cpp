@@ -113,9 +113,10 @@ bool ParseBenchOptions(const std::vector<std::string>& args, BenchOptions* optio
             continue;
         }
 
-        static const char* const valued[] = {"--backend", "--sprites",    "--frames", "--warmup",
-                                             "--seed",    "--target-fps", "--json",   "--csv",
-                                             "--chart",   "--screenshot"};
+        static const char* const valued[] = {
+            "--backend",          "--sprites", "--frames", "--warmup", "--seed",
+            "--target-fps",       "--json",    "--csv",    "--chart",  "--screenshot",
+            "--lose-device-every"};
         bool known = false;
         for (const char* option : valued)
             known = known || name == option;
@@ -175,6 +176,10 @@ bool ParseBenchOptions(const std::vector<std::string>& args, BenchOptions* optio
             if (!ParseDecimal(value, &fps) || fps <= 0 || fps > 1000000)
                 return bad("frames a second above 0");
             result.targetFps = fps;
+        } else if (name == "--lose-device-every") {
+            if (!ParseInteger(value, 1, kMaxFrames, &number))
+                return bad("a whole number of frames from 1 to 10000000");
+            result.loseDeviceEvery = int(number);
         } else if (value.empty()) {
             return bad("a file name");
         } else if (name == "--json") {
@@ -190,6 +195,13 @@ bool ParseBenchOptions(const std::vector<std::string>& args, BenchOptions* optio
             result.screenshotFile = value;
             result.screenshotFormat = format;
         }
+    }
+    bool directX = false;
+    for (Backend backend : result.backends)
+        directX = directX || backend == Backend::DirectX;
+    if (result.loseDeviceEvery > 0 && !directX) {
+        *error = "--lose-device-every: only the DirectX back end can lose its display (--backend dx or both)";
+        return false;
     }
     // Without a list, a search stands alone; with one, the list runs first.
     if (result.targetFps > 0 && !result.spritesGiven) result.sprites.clear();
@@ -214,6 +226,10 @@ const char* BenchUsage() {
            "  --csv FILE             write the results as CSV\n"
            "  --chart FILE.png       draw frame rate against sprite count and save it as PNG\n"
            "  --screenshot FILE      save the last frame drawn (.png, .bmp, .jpg or .tga)\n"
+           "  --lose-device-every N  DirectX only: every N measured frames lose the display and the\n"
+           "                         textures, as when another program takes the display; reports the\n"
+           "                         losses and recoveries and fails unless each recovery shows sprites\n"
+           "                         again (with --backend both, the OpenGL runs have no losses)\n"
            "  --quiet                no progress on standard error\n"
            "  --help                 this text\n"
            "\n"

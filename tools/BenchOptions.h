@@ -27,6 +27,9 @@ struct BenchOptions {
     double targetFps = 0; // 0: no search
     std::string jsonFile, csvFile, chartFile, screenshotFile;
     int screenshotFormat = 3; // SaveScreenshot's code, from the file's extension
+    // Every this many measured frames the DirectX display and its textures are lost on purpose
+    // (0: never), to run the recovery; DirectX only.
+    int loseDeviceEvery = 0;
     bool quiet = false;
     bool help = false;
 };

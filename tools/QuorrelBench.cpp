@@ -26,6 +26,7 @@
 #include "platform/os/Window.h"
 #include "tools/BenchOptions.h"
 #include "tools/Chart.h"
+#include "tools/DeviceLossDrill.h"
 #include "tools/FrameStats.h"
 #include "tools/Report.h"
 #include "tools/SpriteSearch.h"
@@ -82,6 +83,7 @@ struct Session {
     std::unique_ptr<BenchmarkScene> scene; // after the window: its pictures go first
     std::string device, format;
     int width = 0, height = 0;
+    DeviceLossDrill* drill = nullptr; // DirectX runs that lose their display on purpose
 
     // Everything queued for the device is done, so a frame's time is the time its drawing took.
     // The software device finishes a frame's drawing, on all its threads, before the flip returns.
@@ -212,6 +214,7 @@ RunResult Run(Session& session, int sprites, const RunSettings& settings, bool s
     double previous = Seconds();
     for (int i = 0; i < options.frames; ++i) {
         session.DrawFrame(sprites);
+        if (session.drill) session.drill->FrameDrawn(sprites, i + 1);
         session.Flip();
         // The last frame waits for the device, so the frames' sum is the run's whole time.
         if (i + 1 == options.frames) session.WaitForDevice();
@@ -234,6 +237,13 @@ RunResult Run(Session& session, int sprites, const RunSettings& settings, bool s
     result.stats = ComputeFrameStats(frameMs);
     result.drawCalls = double(g_batchDrawCalls - callsBefore) / double(options.frames);
     result.search = search;
+
+    // A loss on the last frame is seen on one more frame, outside the measure.
+    if (session.drill && session.drill->CheckPending()) {
+        session.DrawFrame(sprites);
+        session.drill->FrameDrawn(sprites, 0);
+        session.Flip();
+    }
     return result;
 }
 
@@ -318,6 +328,7 @@ int main(int argc, char** argv) {
     report.machine = ThisMachine();
     Progress progress(options.quiet);
     std::unique_ptr<Session> last; // the last back end's window draws the chart
+    std::unique_ptr<DeviceLossDrill> drill;
     int status = 0;
 
     for (size_t b = 0; b < options.backends.size(); ++b) {
@@ -341,6 +352,10 @@ int main(int argc, char** argv) {
         }
 
         last.reset(); // one window at a time while measuring
+        if (backend == Backend::DirectX && options.loseDeviceEvery > 0) {
+            drill = std::make_unique<DeviceLossDrill>(options.loseDeviceEvery);
+            session->drill = drill.get();
+        }
         const int count = int(options.sprites.size());
         for (int i = 0; i < count; ++i) {
             progress.Start(std::string("quorrel-bench: ") + name + " run " + std::to_string(i + 1) + "/" +
@@ -410,6 +425,18 @@ int main(int argc, char** argv) {
     last.reset();
 
     std::fputs(FormatTable(report).c_str(), stdout);
+    if (drill) {
+        std::printf("device loss: every %d frames, losses %d, restorations %llu, pictures reloaded %llu, "
+                    "frames checked %d, blank frames %d\n",
+                    options.loseDeviceEvery, drill->Losses(), (unsigned long long)drill->Restorations(),
+                    (unsigned long long)drill->PicturesReloaded(), drill->FramesChecked(),
+                    drill->BlankFrames());
+        if (drill->Restorations() != uint64_t(drill->Losses()) || drill->BlankFrames() > 0) {
+            std::fprintf(stderr,
+                         "quorrel-bench: --lose-device-every: the display did not recover from every loss\n");
+            status = 1;
+        }
+    }
     std::fflush(stdout);
     if (!options.jsonFile.empty() && !WriteFile(options.jsonFile, FormatJson(report))) {
         std::fprintf(stderr, "quorrel-bench: --json: could not write %s\n", options.jsonFile.c_str());

@@ -292,6 +292,6 @@ void KGraphicD3D::RestoreIfLost() {
     // LoadPicture empties fileName before it writes it again.
     char name[kFileNameSize];
     std::memcpy(name, fileName, sizeof(name));
-    LoadPicture(name, trueColor, keepAlpha, screenPicture, 0);
+    if (LoadPicture(name, trueColor, keepAlpha, screenPicture, 0)) ++g_picturesReloaded;
     g_currentTexture = nullptr;
 }

@@ -457,10 +457,32 @@ TEST(BenchTool, FailuresAreOneLineWithTheirStatus) {
 
     Outcome help = RunBench(folder, "--help");
     EXPECT_EQ(help.status, 0);
-    for (const char* option :
-         {"--backend", "--window", "--fullscreen", "--sprites", "--frames", "--warmup", "--seed",
-          "--target-fps", "--json", "--csv", "--chart", "--screenshot", "--quiet", "--help"})
+    for (const char* option : {"--backend", "--window", "--fullscreen", "--sprites", "--frames", "--warmup",
+                               "--seed", "--target-fps", "--json", "--csv", "--chart", "--screenshot",
+                               "--lose-device-every", "--quiet", "--help"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
+
+    std::system(("rm -rf '" + folder + "'").c_str());
+}
+
+// The DirectX display lost on purpose every 100 frames, textures included: the window recovers
+// each time, the scene's two pictures come back from their files, and the frame after each
+// recovery shows sprites (the tool reads it back and counts it blank otherwise).
+TEST(BenchTool, LosingTheDisplayEveryHundredFramesRecoversEachTime) {
+    char name[] = "/tmp/quorrel-benchtool-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    const std::string folder = name;
+
+    // 300 frames: the last loss falls on the last frame, whose recovery is checked on one more.
+    Outcome run = RunBench(folder, "--backend dx --sprites 300 --frames 300 --warmup 5 --seed 2 --quiet "
+                                   "--lose-device-every 100");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.err.empty()) << run.err;
+    EXPECT_NE(run.out.find("\ndx          300     300 "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("device loss: every 100 frames, losses 3, restorations 3, pictures reloaded 6, "
+                           "frames checked 3, blank frames 0\n"),
+              std::string::npos)
+        << run.out;
 
     std::system(("rm -rf '" + folder + "'").c_str());
 }

@@ -53,6 +53,11 @@ TEST(BenchOptions, EveryOptionIsRead) {
     EXPECT_EQ(options.screenshotFormat, 0);
     EXPECT_TRUE(options.quiet);
 
+    EXPECT_EQ(Parse({"--backend", "dx", "--lose-device-every", "100"}).loseDeviceEvery, 100);
+    EXPECT_EQ(Parse({"--lose-device-every=1", "--backend", "both"}).loseDeviceEvery, 1)
+        << "the back end may come after";
+    EXPECT_EQ(Parse({}).loseDeviceEvery, 0);
+
     EXPECT_TRUE(Parse({"--help"}).help);
     EXPECT_EQ(Parse({"--backend", "dx"}).backends, std::vector<Backend>{Backend::DirectX});
 }
@@ -119,6 +124,10 @@ TEST(BenchOptions, BadOptionsAndValuesGetOneLineNamingTheOption) {
         {{"--screenshot", "frame.gif"}, "--screenshot"},
         {{"--screenshot", "png"}, "--screenshot"},
         {{"--quiet=1"}, "--quiet"},
+        {{"--backend", "dx", "--lose-device-every", "0"}, "--lose-device-every"},
+        {{"--backend", "dx", "--lose-device-every", "-3"}, "--lose-device-every"},
+        {{"--lose-device-every", "100"}, "--lose-device-every"}, // OpenGL alone cannot lose it
+        {{"--backend", "dx", "--lose-device-every", "100", "--backend", "gl"}, "--lose-device-every"},
     };
     for (const auto& c : cases) {
         BenchOptions options;

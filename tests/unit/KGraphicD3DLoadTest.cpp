@@ -388,8 +388,11 @@ TEST_F(LoadTest, LostTexturesComeBackFromTheirFilesAndArrayPicturesEndEmpty) {
 
     // Nothing lost: nothing reloads.
     IDirectDrawSurface7* before = KGraphicD3DTestAccess(file16).Texture();
+    const uint64_t restorations = g_pictureRestorations, reloads = g_picturesReloaded;
     RestoreAllPictures();
     EXPECT_EQ(KGraphicD3DTestAccess(file16).Texture(), before);
+    EXPECT_EQ(g_pictureRestorations, restorations + 1);
+    EXPECT_EQ(g_picturesReloaded, reloads);
 
     d3d7::ForceSurfaceLoss(screen.ddraw, true);
     EXPECT_EQ(before->IsLost(), DDERR_SURFACELOST);
@@ -418,6 +421,8 @@ TEST_F(LoadTest, LostTexturesComeBackFromTheirFilesAndArrayPicturesEndEmpty) {
     EXPECT_EQ(aEmpty.Texture(), nullptr);
     EXPECT_EQ(g_currentTexture, nullptr);
     EXPECT_EQ(d3d7::LiveObjectCount(), alive - 1) << "four textures reloaded in place, the array's gone";
+    EXPECT_EQ(g_pictureRestorations, restorations + 2);
+    EXPECT_EQ(g_picturesReloaded, reloads + 3) << "the three file pictures; the array has no file";
 }
 
 TEST_F(LoadTest, DrawingALostTextureReloadsItAndDrawsTheNewOne) {
