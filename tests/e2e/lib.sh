@@ -3,15 +3,21 @@
 
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# start SETTINGS: starts the program with the settings file's content (none when "-" or empty),
-# counting the runs in started.
+# launch: starts the program as it stands, counting the runs in started. A test that sets
+# as_user (an array, e.g. (setpriv --reuid=nobody ...)) runs it through that prefix.
 started=0
-start() {
+as_user=()
+launch() {
   started=$((started + 1))
+  "${as_user[@]}" "$program" > "$work/stdout" 2> "$work/stderr" &
+  pid=$!
+}
+
+# start SETTINGS: starts the program with the settings file's content (none when "-" or empty).
+start() {
   rm -f "$game/options.ini"
   [ "${1:--}" != - ] && printf '%b' "$1" > "$game/options.ini"
-  "$program" > "$work/stdout" 2> "$work/stderr" &
-  pid=$!
+  launch
 }
 
 # wait_for_window TITLE: prints the window's geometry once it is shown; fails when the program
@@ -47,4 +53,23 @@ expect_settings() {
   actual=$(cat "$game/options.ini" 2>/dev/null)
   [ "$actual" = "$expected" ] && [ "$(tail -c 1 "$game/options.ini" | od -An -c | tr -d ' ')" = '\n' ] ||
     fail "$2: options.ini is '$actual', expected '$expected'"
+}
+
+# listing: every entry of the program's folder but the settings file (a directory of that name
+# is listed with its content), with type, mode, size, modification time and, for files, a
+# checksum: two listings differ when the program created, removed or changed anything.
+listing() {
+  (cd "$game" && find . -mindepth 1 ! -path ./options.ini -printf '%p %y %m %s %T@\n' | sort &&
+    find . -type f ! -path ./options.ini -exec md5sum {} + | sort)
+}
+
+# expect_no_crash WHAT: the run ended by itself (no signal, not hung) and left no sanitizer report.
+expect_no_crash() {
+  case "$status" in
+    hung) fail "$1: did not end" ;;
+    *) [ "$status" -lt 128 ] || fail "$1: killed by signal $((status - 128))" ;;
+  esac
+  if grep -q -E 'Sanitizer|runtime error' "$work/stderr"; then
+    fail "$1: sanitizer report: $(grep -m 3 -E 'Sanitizer|runtime error' "$work/stderr")"
+  fi
 }

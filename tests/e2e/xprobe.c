@@ -3,6 +3,10 @@
  *   xprobe close NAME        send WM_DELETE_WINDOW to the window whose title starts with NAME
  *   xprobe geometry NAME     print "x y width height" of that window
  *   xprobe pixel X Y         print the screen pixel at (X, Y) as rrggbb
+ *   xprobe focus NAME        give that window the keyboard focus
+ *   xprobe take-focus SECONDS
+ *                            map a window of its own, take the keyboard focus for SECONDS, then
+ *                            destroy the window (the focus then goes back to the root window)
  *   xprobe colours NAME [X Y W H]
  *                            print "checksum colourful black white" over the window's client area
  *                            (or the given part of it): a checksum of the pixels, and how many
@@ -13,6 +17,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 static Window FindByName(Display* display, Window window, const char* name) {
     /* The raw bytes of WM_NAME, whatever its encoding: the titles looked for are ASCII. */
@@ -35,7 +40,7 @@ static Window FindByName(Display* display, Window window, const char* name) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        fprintf(stderr, "usage: xprobe close|geometry NAME | pixel X Y\n");
+        fprintf(stderr, "usage: xprobe close|geometry|focus|colours NAME | pixel X Y | take-focus SECONDS\n");
         return 2;
     }
     Display* display = XOpenDisplay(NULL);
@@ -45,7 +50,19 @@ int main(int argc, char** argv) {
     }
     Window root = DefaultRootWindow(display);
     int status = 0;
-    if (strcmp(argv[1], "pixel") == 0 && argc == 4) {
+    if (strcmp(argv[1], "take-focus") == 0) {
+        /* Another program's window, as a user switching away would bring up. */
+        Window thief = XCreateSimpleWindow(display, root, 0, 0, 200, 100, 0, 0, 0);
+        XStoreName(display, thief, "Focus thief");
+        XSelectInput(display, thief, ExposureMask);
+        XMapRaised(display, thief);
+        XEvent event;
+        XWindowEvent(display, thief, ExposureMask, &event);
+        XSetInputFocus(display, thief, RevertToPointerRoot, CurrentTime);
+        XFlush(display);
+        sleep((unsigned)atoi(argv[2]));
+        XDestroyWindow(display, thief);
+    } else if (strcmp(argv[1], "pixel") == 0 && argc == 4) {
         XImage* image = XGetImage(display, root, atoi(argv[2]), atoi(argv[3]), 1, 1, AllPlanes, ZPixmap);
         if (!image) return 1;
         unsigned long pixel = XGetPixel(image, 0, 0);
@@ -58,6 +75,9 @@ int main(int argc, char** argv) {
         if (!window) {
             fprintf(stderr, "xprobe: no window titled %s\n", argv[2]);
             status = 1;
+        } else if (strcmp(argv[1], "focus") == 0) {
+            XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+            XFlush(display);
         } else if (strcmp(argv[1], "close") == 0) {
             XEvent event;
             memset(&event, 0, sizeof(event));
