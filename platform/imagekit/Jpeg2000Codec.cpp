@@ -146,6 +146,49 @@ bool ToPicture(const opj_image_t* image, Picture& out) {
     return true;
 }
 
+// Every precinct of every layer is a packet that OpenJPEG iterates over and keeps tables for,
+// whatever the file holds; a few hundred bytes can declare billions of them. Counted from the
+// main header, with a margin of one precinct per row and column for grid alignment.
+constexpr uint64_t MaxPackets = uint64_t(1) << 26;
+
+uint64_t CeilShift(uint64_t value, uint32_t shift) {
+    if (shift >= 63) return value ? 1 : 0;
+    return (value + (uint64_t(1) << shift) - 1) >> shift;
+}
+
+bool FewEnoughPackets(opj_codec_t* codec, const opj_image_t* image) {
+    opj_codestream_info_v2_t* info = opj_get_cstr_info(codec);
+    if (!info) return false;
+    const opj_tile_info_v2_t& tile = info->m_default_tile_info;
+    bool ok = tile.tccp_info && info->nbcomps == image->numcomps;
+    uint64_t perLayer = 0; // precincts of one tile, all components and resolutions
+    for (OPJ_UINT32 c = 0; ok && c < info->nbcomps; ++c) {
+        const opj_tccp_info_t& coding = tile.tccp_info[c];
+        const opj_image_comp_t& comp = image->comps[c];
+        if (comp.dx == 0 || comp.dy == 0 || coding.numresolutions == 0 || coding.numresolutions > OPJ_J2K_MAXRLVLS) {
+            ok = false;
+            break;
+        }
+        // A tile larger than the picture is cut to it.
+        const uint64_t tileWidth = std::min<uint64_t>(info->tdx, image->x1 - image->x0);
+        const uint64_t tileHeight = std::min<uint64_t>(info->tdy, image->y1 - image->y0);
+        const uint64_t width = (tileWidth + comp.dx - 1) / comp.dx;
+        const uint64_t height = (tileHeight + comp.dy - 1) / comp.dy;
+        for (OPJ_UINT32 r = 0; ok && r < coding.numresolutions; ++r) {
+            const uint32_t level = coding.numresolutions - 1 - r;
+            const uint64_t across = CeilShift(CeilShift(width, level), coding.prcw[r]) + 1;
+            const uint64_t down = CeilShift(CeilShift(height, level), coding.prch[r]) + 1;
+            ok = across <= MaxPackets && down <= MaxPackets;
+            if (ok) perLayer += across * down;
+            ok = ok && perLayer <= MaxPackets;
+        }
+    }
+    const uint64_t tiles = uint64_t(info->tw) * info->th;
+    ok = ok && tiles > 0 && tiles <= MaxPackets && perLayer * tile.numlayers <= MaxPackets / tiles;
+    opj_destroy_cstr_info(&info);
+    return ok;
+}
+
 } // namespace
 
 bool DecodeJpeg2000(const uint8_t* data, size_t size, Picture& out) {
@@ -175,10 +218,11 @@ bool DecodeJpeg2000(const uint8_t* data, size_t size, Picture& out) {
         opj_set_default_decoder_parameters(&parameters);
         ok = opj_setup_decoder(codec, &parameters) && opj_read_header(stream, codec, &image) && image;
     }
-    // The header's size is checked before OpenJPEG allocates the tiles.
+    // The header's size and packet count are checked before OpenJPEG allocates the tiles.
     if (ok) {
         ok = image->x1 > image->x0 && image->y1 > image->y0 &&
-             uint64_t(image->x1 - image->x0) * (image->y1 - image->y0) <= MaxPixels;
+             uint64_t(image->x1 - image->x0) * (image->y1 - image->y0) <= MaxPixels &&
+             FewEnoughPackets(codec, image);
     }
     if (ok) ok = opj_decode(codec, stream, image) && opj_end_decompress(codec, stream);
     if (ok) ok = ToPicture(image, out);

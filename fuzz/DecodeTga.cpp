@@ -1,0 +1,7 @@
+// The TGA decoder of the image kit, fed from memory.
+#include "fuzz/DecodeImage.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::DecodeAndRead(data, size, imagekit::FormatTga);
+    return 0;
+}
