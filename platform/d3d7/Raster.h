@@ -58,50 +58,51 @@ struct ScreenVertex {
     float u, v;       // texture coordinates, 0..1 across the texture
 };
 
-void Draw(const PixelBuffer& target, const RasterState& state, Topology topology, const ScreenVertex* vertices,
-          int count);
+void Draw(const PixelBuffer& target, const RasterState& state, Topology topology,
+          const ScreenVertex* vertices, int count);
 void DrawReference(const PixelBuffer& target, const RasterState& state, Topology topology,
                    const ScreenVertex* vertices, int count);
 
 // Which paths Draw took, for tests and profiling. Draw adds to the counts; it never resets them.
 struct DrawStats {
-    int rectangles = 0;       // triangle pairs drawn by the rectangle span loop
-    int directRectangles = 0; // of those, rectangles whose spans read texture rows in place
+    int rectangles = 0;         // triangle pairs drawn by the rectangle span loop
+    int directRectangles = 0;   // of those, rectangles whose spans read texture rows in place
     int preparedRectangles = 0; // of those, rectangles that read the call's prepared texels
-    int triangles = 0;        // triangles drawn by the general span loop
-    int fragments = 0;        // pixels of points and lines
+    int triangles = 0;          // triangles drawn by the general span loop
+    int fragments = 0;          // pixels of points and lines
 };
-void Draw(const PixelBuffer& target, const RasterState& state, Topology topology, const ScreenVertex* vertices,
-          int count, DrawStats* stats);
+void Draw(const PixelBuffer& target, const RasterState& state, Topology topology,
+          const ScreenVertex* vertices, int count, DrawStats* stats);
 
 class DrawList;
 
-// Draws taken apart once (positions snapped, rectangles found, inner loops chosen, textures
-// prepared) and drawn later into horizontal bands of their targets, possibly on several threads
-// at once. Each band draws every entry in order, clipped to its rows, so every pixel ends exactly
-// as drawing the entries one after another with Draw leaves it. Textures and targets are read when
-// the list is drawn, not when it is filled: they must stay until then.
+// Draws kept until the list is drawn, then taken apart once each (positions snapped, rectangles
+// found, inner loops chosen, textures prepared) and drawn into horizontal bands of their targets,
+// possibly on several threads at once. Each band draws every entry in order, clipped to its rows, so every
+// pixel ends exactly as drawing the entries one after another with Draw leaves it. Textures and targets are
+// read when the list is drawn, not when it is filled: they must stay until then.
 class DrawList {
-public:
+  public:
     struct Entry;
     DrawList();
     ~DrawList();
     DrawList(const DrawList&) = delete;
     DrawList& operator=(const DrawList&) = delete;
 
-    void Add(const PixelBuffer& target, const RasterState& state, Topology topology, const ScreenVertex* vertices,
-             int count);
+    void Add(const PixelBuffer& target, const RasterState& state, Topology topology,
+             const ScreenVertex* vertices, int count);
     // Sets the target's pixels [left, right) × [top, bottom) (clipped to it) to a stored value.
     void AddFill(const PixelBuffer& target, int left, int top, int right, int bottom, uint32_t value);
     bool Empty() const;
     // Forgets the entries (keeping their memory for the next ones).
     void Clear();
+    // Every row, split into bands between the worker threads (Performance.h). The entries are
+    // taken apart first, on the same threads.
+    void DrawAll(DrawStats* stats);
+
+  private:
     // Rows [top, bottom) of every entry, in order, on the calling thread.
     void DrawRows(int top, int bottom, DrawStats* stats) const;
-    // Every row, split into bands between the worker threads (Performance.h).
-    void DrawAll(DrawStats* stats) const;
-
-private:
     Entry& Next();
     std::vector<std::unique_ptr<Entry>> entries_;
     size_t used_ = 0;

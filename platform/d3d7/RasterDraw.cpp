@@ -1153,6 +1153,9 @@ struct DrawList::Entry {
     std::vector<uint8_t> prepared;
     int preparedPitch = 0, preparedPlane = 0, preparedStep = 0;
     PreparedSpanFn preparedSpan = nullptr;
+    // The call's screen vertices as they came, taken apart by Record when the list is drawn.
+    std::vector<ScreenVertex> given;
+    Topology topology = Topology::TriangleList;
     std::vector<FixedVertex> vertices;
     std::vector<Rect> rects;
     std::vector<Primitive> primitives;
@@ -1160,10 +1163,12 @@ struct DrawList::Entry {
     void Reset() {
         fill = false;
         prepared.clear();
+        given.clear();
         vertices.clear();
         rects.clear();
         primitives.clear();
     }
+    void Record();
     void DrawRows(int top, int bottom, DrawStats* stats) const;
     void FillRows(int top, int bottom) const;
 };
@@ -1207,7 +1212,7 @@ void Prepare(Entry& e, uint32_t diffuse, Blend s, Blend d) {
     e.preparedSpan = PickPreparedSpan(e.target.format, d, e.avx2);
 }
 
-void Record(Entry& e, const ScreenVertex* vertices, int count, Topology topology) {
+void RecordPrimitives(Entry& e, const ScreenVertex* vertices, int count, Topology topology) {
     const bool textured = e.info.bits != nullptr;
     const int tw = e.info.width, th = e.info.height;
     auto fixed = [&](int i) { return ToFixedVertex(vertices[i], tw, th); };
@@ -1361,24 +1366,35 @@ void DrawList::Add(const PixelBuffer& target, const RasterState& state, Topology
     e.state.texture = nullptr; // the description lives on in info
     e.info = TextureFor(state);
     e.avx2 = UseAvx2();
+    e.topology = topology;
+    e.given.assign(vertices, vertices + count);
+}
+
+// Takes the call apart: primitives found, span loops' kind chosen, texels prepared. Runs when
+// the list is drawn, one entry a job, so that this work too is spread over the threads.
+void DrawList::Entry::Record() {
+    if (fill || given.empty()) return;
+    const ScreenVertex* v = given.data();
+    const int count = int(given.size());
     // The call's diffuse colours decide how much modulation the span loop does.
     bool white = true, whiteRgb = true, single = true;
     for (int i = 0; i < count; ++i) {
-        white = white && vertices[i].diffuse == 0xFFFFFFFFu;
-        whiteRgb = whiteRgb && (vertices[i].diffuse & 0xFFFFFFu) == 0xFFFFFFu;
-        single = single && vertices[i].diffuse == vertices[0].diffuse;
+        white = white && v[i].diffuse == 0xFFFFFFFFu;
+        whiteRgb = whiteRgb && (v[i].diffuse & 0xFFFFFFu) == 0xFFFFFFu;
+        single = single && v[i].diffuse == v[0].diffuse;
     }
-    e.kind = white ? Kind::White : (whiteRgb ? Kind::WhiteRgb : Kind::Constant);
-    Record(e, vertices, count, topology);
+    kind = white ? Kind::White : (whiteRgb ? Kind::WhiteRgb : Kind::Constant);
+    RecordPrimitives(*this, v, count, topology);
     // One colour over one point-sampled texture with rectangles to draw: prepare the texels, unless
     // the texture is far larger than what the call could draw from it.
     const bool pointSampled = state.magFilter == Filter::Point || state.minFilter == Filter::Point;
-    if (e.info.bits && single && pointSampled && !e.rects.empty() &&
-        int64_t(e.info.width) * e.info.height <= int64_t(256) * count) {
+    if (info.bits && single && pointSampled && !rects.empty() &&
+        int64_t(info.width) * info.height <= int64_t(256) * count) {
         const Blend s = state.blend ? Reduced(state.source) : Blend::One;
         const Blend d = state.blend ? Reduced(state.destination) : Blend::Zero;
-        Prepare(e, vertices[0].diffuse, s, d);
+        Prepare(*this, v[0].diffuse, s, d);
     }
+    given.clear();
 }
 
 void DrawList::AddFill(const PixelBuffer& target, int left, int top, int right, int bottom, uint32_t value) {
@@ -1406,11 +1422,12 @@ void DrawList::DrawRows(int top, int bottom, DrawStats* stats) const {
         entries_[i]->DrawRows(top, bottom, stats);
 }
 
-void DrawList::DrawAll(DrawStats* stats) const {
+void DrawList::DrawAll(DrawStats* stats) {
     int height = 0;
     for (size_t i = 0; i < used_; ++i)
         height = std::max(height, entries_[i]->clip.bottom);
     if (height == 0) return;
+    RunJobs(int(used_), [&](int i) { entries_[size_t(i)]->Record(); });
     const int threads = WorkerThreads();
     // A few bands per thread, so that one slow band does not hold the others up.
     const int bands = threads <= 1 ? 1 : std::min(threads * 2, height);
