@@ -113,10 +113,19 @@ bool ParseBenchOptions(const std::vector<std::string>& args, BenchOptions* optio
             continue;
         }
 
-        static const char* const valued[] = {
-            "--backend",          "--sprites", "--frames", "--warmup", "--seed",
-            "--target-fps",       "--json",    "--csv",    "--chart",  "--screenshot",
-            "--lose-device-every"};
+        static const char* const valued[] = {"--backend",
+                                             "--sprites",
+                                             "--frames",
+                                             "--warmup",
+                                             "--seed",
+                                             "--target-fps",
+                                             "--json",
+                                             "--csv",
+                                             "--chart",
+                                             "--screenshot",
+                                             "--lose-device-every",
+                                             "--device-threads",
+                                             "--instruction-set"};
         bool known = false;
         for (const char* option : valued)
             known = known || name == option;
@@ -180,6 +189,13 @@ bool ParseBenchOptions(const std::vector<std::string>& args, BenchOptions* optio
             if (!ParseInteger(value, 1, kMaxFrames, &number))
                 return bad("a whole number of frames from 1 to 10000000");
             result.loseDeviceEvery = int(number);
+        } else if (name == "--device-threads") {
+            if (!ParseInteger(value, 0, 64, &number))
+                return bad("a whole number of threads from 0 (one per core) to 64");
+            result.deviceThreads = int(number);
+        } else if (name == "--instruction-set") {
+            if (value != "auto" && value != "sse2" && value != "avx2") return bad("auto, sse2 or avx2");
+            result.instructionSet = value;
         } else if (value.empty()) {
             return bad("a file name");
         } else if (name == "--json") {
@@ -230,6 +246,8 @@ const char* BenchUsage() {
            "                         textures, as when another program takes the display; reports the\n"
            "                         losses and recoveries and fails unless each recovery shows sprites\n"
            "                         again (with --backend both, the OpenGL runs have no losses)\n"
+           "  --device-threads N     DirectX: threads of the software device, 0 one per core (default 0)\n"
+           "  --instruction-set S    DirectX: the device's span loops in auto, sse2 or avx2 (default auto)\n"
            "  --quiet                no progress on standard error\n"
            "  --help                 this text\n"
            "\n"

@@ -30,6 +30,10 @@ struct BenchOptions {
     // Every this many measured frames the DirectX display and its textures are lost on purpose
     // (0: never), to run the recovery; DirectX only.
     int loseDeviceEvery = 0;
+    // The software device's thread count (0: one per core) and span loops' instruction set
+    // ("auto", "sse2" or "avx2"); DirectX only, the pixels are the same whatever they are.
+    int deviceThreads = 0;
+    std::string instructionSet = "auto";
     bool quiet = false;
     bool help = false;
 };

@@ -312,6 +312,15 @@ int main(int argc, char** argv) {
          {&options.jsonFile, &options.csvFile, &options.chartFile, &options.screenshotFile})
         *file = Absolute(*file);
 
+    d3d7::SetWorkerThreads(options.deviceThreads);
+    const d3d7::InstructionSet set = options.instructionSet == "sse2"   ? d3d7::InstructionSet::Sse2
+                                     : options.instructionSet == "avx2" ? d3d7::InstructionSet::Avx2
+                                                                        : d3d7::InstructionSet::Auto;
+    if (!d3d7::SetInstructionSet(set)) {
+        std::fprintf(stderr, "quorrel-bench: this processor has no %s\n", options.instructionSet.c_str());
+        return 1;
+    }
+
     SetMessageBoxShower(ReportOnly);
     MoveToProgramDirectory();
     InitEngine();

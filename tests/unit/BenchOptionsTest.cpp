@@ -58,6 +58,11 @@ TEST(BenchOptions, EveryOptionIsRead) {
         << "the back end may come after";
     EXPECT_EQ(Parse({}).loseDeviceEvery, 0);
 
+    EXPECT_EQ(Parse({}).deviceThreads, 0);
+    EXPECT_EQ(Parse({"--device-threads", "1"}).deviceThreads, 1);
+    EXPECT_EQ(Parse({}).instructionSet, "auto");
+    EXPECT_EQ(Parse({"--instruction-set=sse2"}).instructionSet, "sse2");
+
     EXPECT_TRUE(Parse({"--help"}).help);
     EXPECT_EQ(Parse({"--backend", "dx"}).backends, std::vector<Backend>{Backend::DirectX});
 }
@@ -128,6 +133,10 @@ TEST(BenchOptions, BadOptionsAndValuesGetOneLineNamingTheOption) {
         {{"--backend", "dx", "--lose-device-every", "-3"}, "--lose-device-every"},
         {{"--lose-device-every", "100"}, "--lose-device-every"}, // OpenGL alone cannot lose it
         {{"--backend", "dx", "--lose-device-every", "100", "--backend", "gl"}, "--lose-device-every"},
+        {{"--device-threads", "-1"}, "--device-threads"},
+        {{"--device-threads", "65"}, "--device-threads"},
+        {{"--instruction-set", "AVX2"}, "--instruction-set"},
+        {{"--instruction-set", "neon"}, "--instruction-set"},
     };
     for (const auto& c : cases) {
         BenchOptions options;
