@@ -159,7 +159,7 @@ bool DecodeBmp(const uint8_t* data, size_t size, Picture& out) {
     if (!rle && !bitFields && h.compression != CompressionRgb) return false;
     if (bitFields && bpp != 16 && bpp != 32) return false;
     if (bpp != 1 && bpp != 2 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
-    if (width * height > MaxPixels) return false;
+    if (!WithinLimits(width, height)) return false;
 
     // Uncompressed rows are padded to four bytes; the last row's padding may be missing.
     const uint64_t rowBytes = (width * bpp + 31) / 32 * 4;

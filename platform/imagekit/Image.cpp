@@ -10,7 +10,7 @@ namespace imagekit {
 namespace detail {
 
 bool Picture::Allocate(uint64_t w, uint64_t h) {
-    if (w == 0 || h == 0 || w > MaxPixels || h > MaxPixels || w * h > MaxPixels) return false;
+    if (w == 0 || h == 0 || !WithinLimits(w, h)) return false;
     width = int(w);
     height = int(h);
     rgba.assign(size_t(w * h * 4), 0);
@@ -50,7 +50,7 @@ bool Image::CreateFromArray(const uint8_t* array, int arrayWidth, int arrayHeigh
     if (!array || arrayWidth <= 0 || arrayHeight <= 0 || (arrayBpp != 24 && arrayBpp != 32)) return false;
     const int bytesPerPixel = arrayBpp / 8;
     if (int64_t(bytesPerRow) < int64_t(arrayWidth) * bytesPerPixel) return false;
-    if (uint64_t(arrayWidth) * uint64_t(arrayHeight) > MaxPixels) return false;
+    if (!WithinLimits(uint64_t(arrayWidth), uint64_t(arrayHeight))) return false;
     std::vector<uint8_t> converted;
     try {
         converted.resize(size_t(arrayWidth) * size_t(arrayHeight) * 4);

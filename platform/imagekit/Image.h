@@ -20,8 +20,14 @@ constexpr int ColorTypeRgb = 2;
 constexpr int ColorTypePalette = 3;
 constexpr int ColorTypeAlpha = 4; // any picture that carries an alpha channel
 
-// No decoder allocates a picture of more pixels than this (1 GiB of RGBA).
-constexpr uint64_t MaxPixels = uint64_t(16384) * 16384;
+// No picture is wider or taller than MaxSide pixels, the largest side a texture has, so none
+// takes more than MaxPixels (1 GiB of RGBA). Decoders check a header's size against this before
+// they allocate or decode anything: a few bytes of header can claim a far larger picture.
+constexpr uint64_t MaxSide = 16384;
+constexpr uint64_t MaxPixels = MaxSide * MaxSide;
+constexpr bool WithinLimits(uint64_t width, uint64_t height) {
+    return width <= MaxSide && height <= MaxSide;
+}
 
 struct PixelColor {
     uint8_t blue;

@@ -221,7 +221,7 @@ bool DecodeJpeg2000(const uint8_t* data, size_t size, Picture& out) {
     // The header's size and packet count are checked before OpenJPEG allocates the tiles.
     if (ok) {
         ok = image->x1 > image->x0 && image->y1 > image->y0 &&
-             uint64_t(image->x1 - image->x0) * (image->y1 - image->y0) <= MaxPixels &&
+             WithinLimits(image->x1 - image->x0, image->y1 - image->y0) &&
              FewEnoughPackets(codec, image);
     }
     if (ok) ok = opj_decode(codec, stream, image) && opj_end_decompress(codec, stream);

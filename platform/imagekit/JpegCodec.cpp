@@ -40,7 +40,7 @@ bool StartDecoding(Decoder* d, const uint8_t* data, size_t size) {
     d->created = true;
     jpeg_mem_src(&d->cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&d->cinfo, TRUE);
-    if (uint64_t(d->cinfo.image_width) * d->cinfo.image_height > MaxPixels) return false;
+    if (!WithinLimits(d->cinfo.image_width, d->cinfo.image_height)) return false;
     switch (d->cinfo.jpeg_color_space) {
     case JCS_GRAYSCALE: d->cinfo.out_color_space = JCS_GRAYSCALE; break;
     case JCS_CMYK:

@@ -43,7 +43,7 @@ bool ReadHeader(png_structp png, png_infop info, PngHeader* header) {
     header->height = png_get_image_height(png, info);
     header->colorType = png_get_color_type(png, info);
     header->hasTransparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
-    if (uint64_t(header->width) * header->height > MaxPixels) return false;
+    if (!WithinLimits(header->width, header->height)) return false;
 
     png_set_expand(png); // palette to RGB, low-depth grey to 8 bits, tRNS to alpha
     png_set_scale_16(png);

@@ -384,6 +384,10 @@ TEST(ImageKit, OversizedPicturesAreRefusedBeforeAllocating) {
         {"TGA RLE claiming more than its packets can hold", MakeTga(10, 4000, 4000, 24, 0, {0xFF, 1, 2, 3}),
          imagekit::FormatTga, false},
         {"PNG over the bound", MakePngHeader(16385, 16384), imagekit::FormatPng, false},
+        // Few pixels, but one side longer than any texture: a tall sliver is refused as well.
+        {"BMP RLE8 taller than the bound", MakeBmp(127, 1048640, 8, 1, Bytes(1024, 0), endOfBitmap),
+         imagekit::FormatBmp, false},
+        {"PNG wider than the bound", MakePngHeader(16385, 1), imagekit::FormatPng, false},
         // Within the bound the picture is allocated: the tracking sees real allocations.
         {"BMP RLE8 within the bound", MakeBmp(2048, 2048, 8, 1, Bytes(1024, 0), endOfBitmap), imagekit::FormatBmp,
          true},
