@@ -73,8 +73,7 @@ run_broken() {
     [ "$(cat "$game/options.ini")" = "$(settings_as_set_up "$fullscreen" "$opengl")" ] || fail "$what: options.ini was written"
   else
     if wait_for_window Quorrel > /dev/null; then
-      sleep 1
-      read -r _ colourful _ _ <<< "$("$xprobe" colours Quorrel)"
+      colourful=$(colourful_pixels Quorrel)
       [ "${colourful:-0}" -gt 0 ] || fail "$what: nothing drawn"
       "$xprobe" close Quorrel
     else

@@ -54,7 +54,7 @@ run_case() {
     else
       [ "${width}x$height" = 800x600 ] || fail "$what: not an 800 x 600 window (${width}x$height)"
     fi
-    read -r _ colourful _ _ <<< "$("$xprobe" colours Quorrel)"
+    colourful=$(colourful_pixels Quorrel)
     [ "${colourful:-0}" -gt 0 ] || fail "$what: nothing drawn"
     if [ "$how" = escape ]; then xdotool key Escape; else "$xprobe" close Quorrel; fi
   else

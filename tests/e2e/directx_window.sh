@@ -26,7 +26,7 @@ screen_height=${screen#*x}
 # a black frame), and every strip of the window outside it is black.
 expect_frame() {
   local what=$1 left=$2 top=$3 colourful black
-  read -r _ colourful _ _ <<< "$("$xprobe" colours Quorrel "$left" "$top" 800 600)"
+  colourful=$(colourful_pixels Quorrel "$left" "$top" 800 600)
   [ "${colourful:-0}" -gt 0 ] || fail "$what: the picture shows nothing drawn"
   if [ "$top" -gt 0 ]; then
     read -r _ _ black _ <<< "$("$xprobe" colours Quorrel 0 0 "$screen_width" "$top")"

@@ -73,3 +73,16 @@ expect_no_crash() {
     fail "$1: sanitizer report: $(grep -m 3 -E 'Sanitizer|runtime error' "$work/stderr")"
   fi
 }
+
+# colourful_pixels TITLE [X Y W H]: how many pixels of the window (or of that part of it) show
+# colour, once a drawn frame is there: waits up to 30 s for one, as a loaded machine may be slow
+# over the first frame (the sanitizer build is). 0 when none came.
+colourful_pixels() {
+  local colourful=0 i
+  for ((i = 0; i < 300; i++)); do
+    read -r _ colourful _ _ <<< "$("$xprobe" colours "$@")"
+    [ "${colourful:-0}" -gt 0 ] && break
+    sleep 0.1
+  done
+  echo "${colourful:-0}"
+}
