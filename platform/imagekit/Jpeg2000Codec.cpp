@@ -73,7 +73,9 @@ struct ComponentReader {
     }
 };
 
-uint8_t Clamp8(double v) { return uint8_t(std::clamp(v + 0.5, 0.0, 255.0)); }
+uint8_t Clamp8(double v) {
+    return uint8_t(std::clamp(v + 0.5, 0.0, 255.0));
+}
 
 bool Usable(const opj_image_comp_t& c) {
     return c.data && c.w > 0 && c.h > 0 && c.dx > 0 && c.dy > 0 && c.prec >= 1 && c.prec <= 31;
@@ -106,15 +108,17 @@ bool ToPicture(const opj_image_t* image, Picture& out) {
 
     const bool grey = colors.size() == 1;
     // Chroma subsampled against luma means YCbCr even where the file does not say so.
-    const bool ycc = !grey && !cmyk &&
-                     (image->color_space == OPJ_CLRSPC_SYCC || image->color_space == OPJ_CLRSPC_EYCC ||
-                      ((image->color_space == OPJ_CLRSPC_UNSPECIFIED || image->color_space == OPJ_CLRSPC_UNKNOWN) &&
-                       (colors[1]->dx != colors[0]->dx || colors[1]->dy != colors[0]->dy ||
-                        colors[2]->dx != colors[0]->dx || colors[2]->dy != colors[0]->dy)));
+    const bool ycc =
+        !grey && !cmyk &&
+        (image->color_space == OPJ_CLRSPC_SYCC || image->color_space == OPJ_CLRSPC_EYCC ||
+         ((image->color_space == OPJ_CLRSPC_UNSPECIFIED || image->color_space == OPJ_CLRSPC_UNKNOWN) &&
+          (colors[1]->dx != colors[0]->dx || colors[1]->dy != colors[0]->dy ||
+           colors[2]->dx != colors[0]->dx || colors[2]->dy != colors[0]->dy)));
 
     if (!out.Allocate(width, height)) return false;
     std::vector<ComponentReader> readers;
-    for (const opj_image_comp_t* c : colors) readers.push_back({c, image->x0, image->y0});
+    for (const opj_image_comp_t* c : colors)
+        readers.push_back({c, image->x0, image->y0});
     const ComponentReader alphaReader{alpha, image->x0, image->y0};
 
     for (uint32_t y = 0; y < height; ++y) {
@@ -165,7 +169,8 @@ bool FewEnoughPackets(opj_codec_t* codec, const opj_image_t* image) {
     for (OPJ_UINT32 c = 0; ok && c < info->nbcomps; ++c) {
         const opj_tccp_info_t& coding = tile.tccp_info[c];
         const opj_image_comp_t& comp = image->comps[c];
-        if (comp.dx == 0 || comp.dy == 0 || coding.numresolutions == 0 || coding.numresolutions > OPJ_J2K_MAXRLVLS) {
+        if (comp.dx == 0 || comp.dy == 0 || coding.numresolutions == 0 ||
+            coding.numresolutions > OPJ_J2K_MAXRLVLS) {
             ok = false;
             break;
         }
@@ -189,16 +194,84 @@ bool FewEnoughPackets(opj_codec_t* codec, const opj_image_t* image) {
     return ok;
 }
 
+uint32_t ReadBe32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+// The contents of a JP2 file's first 'jp2c' box; null when its boxes do not lead to one.
+const uint8_t* FindCodestreamBox(const uint8_t* data, size_t size, size_t* length) {
+    size_t at = 0;
+    while (size - at >= 8) {
+        uint64_t box = ReadBe32(data + at);
+        size_t header = 8;
+        if (box == 1) { // the length follows as 64 bits
+            if (size - at < 16) return nullptr;
+            box = uint64_t(ReadBe32(data + at + 8)) << 32 | ReadBe32(data + at + 12);
+            header = 16;
+        } else if (box == 0) { // to the end of the file
+            box = size - at;
+        }
+        if (box < header || box > size - at) return nullptr;
+        if (std::memcmp(data + at + 4, "jp2c", 4) == 0) {
+            *length = size_t(box) - header;
+            return data + at + header;
+        }
+        at += size_t(box);
+    }
+    return nullptr;
+}
+
+// The codestream of a JP2 file: the contents of its first 'jp2c' box. OpenJPEG reads past some
+// malformed boxes, so when the boxes do not lead to it, the first SOC and SIZ in the file stand
+// for it; null when there is neither.
+const uint8_t* FindCodestream(const uint8_t* data, size_t size, size_t* length) {
+    if (const uint8_t* boxed = FindCodestreamBox(data, size, length)) return boxed;
+    const uint8_t* end = data + size;
+    const uint8_t* found = std::search(data, end, CodestreamStart, CodestreamStart + sizeof CodestreamStart);
+    if (found == end) return nullptr;
+    *length = size_t(end - found);
+    return found;
+}
+
+// Tile grids finer than 64 x 64 pixels over the largest picture are refused: OpenJPEG keeps
+// the coding parameters of every tile while it reads the header.
+constexpr uint64_t MaxTiles = (MaxSide / 64) * (MaxSide / 64);
+
+// The picture size and tile grid of the codestream's SIZ segment (which must follow SOC) are
+// checked before OpenJPEG reads the header, which allocates for every tile the grid declares.
+bool HeaderWithinLimits(const uint8_t* codestream, size_t length) {
+    // SOC, SIZ, Lsiz, Rsiz, then Xsiz Ysiz XOsiz YOsiz XTsiz YTsiz XTOsiz YTOsiz.
+    if (!codestream || length < 8 + 32 ||
+        std::memcmp(codestream, CodestreamStart, sizeof CodestreamStart) != 0)
+        return false;
+    const uint8_t* siz = codestream + 8;
+    const uint64_t x1 = ReadBe32(siz), y1 = ReadBe32(siz + 4), x0 = ReadBe32(siz + 8),
+                   y0 = ReadBe32(siz + 12);
+    const uint64_t tileWidth = ReadBe32(siz + 16), tileHeight = ReadBe32(siz + 20);
+    const uint64_t tileX0 = ReadBe32(siz + 24), tileY0 = ReadBe32(siz + 28);
+    if (x1 <= x0 || y1 <= y0 || !WithinLimits(x1 - x0, y1 - y0)) return false;
+    if (tileWidth == 0 || tileHeight == 0 || tileX0 > x0 || tileY0 > y0) return false;
+    const uint64_t across = (x1 - tileX0 + tileWidth - 1) / tileWidth,
+                   down = (y1 - tileY0 + tileHeight - 1) / tileHeight;
+    return across * down <= MaxTiles;
+}
+
 } // namespace
 
 bool DecodeJpeg2000(const uint8_t* data, size_t size, Picture& out) {
     OPJ_CODEC_FORMAT format;
-    if (size >= sizeof Jp2Signature && std::memcmp(data, Jp2Signature, sizeof Jp2Signature) == 0)
+    const uint8_t* codestream = data;
+    size_t codestreamLength = size;
+    if (size >= sizeof Jp2Signature && std::memcmp(data, Jp2Signature, sizeof Jp2Signature) == 0) {
         format = OPJ_CODEC_JP2;
-    else if (size >= sizeof CodestreamStart && std::memcmp(data, CodestreamStart, sizeof CodestreamStart) == 0)
+        codestream = FindCodestream(data, size, &codestreamLength);
+    } else if (size >= sizeof CodestreamStart &&
+               std::memcmp(data, CodestreamStart, sizeof CodestreamStart) == 0) {
         format = OPJ_CODEC_J2K;
-    else
+    } else {
         return false;
+    }
+    if (!HeaderWithinLimits(codestream, codestreamLength)) return false;
 
     MemoryStream memory{data, size, 0};
     opj_stream_t* stream = opj_stream_create(64 * 1024, OPJ_TRUE);
@@ -221,8 +294,7 @@ bool DecodeJpeg2000(const uint8_t* data, size_t size, Picture& out) {
     // The header's size and packet count are checked before OpenJPEG allocates the tiles.
     if (ok) {
         ok = image->x1 > image->x0 && image->y1 > image->y0 &&
-             WithinLimits(image->x1 - image->x0, image->y1 - image->y0) &&
-             FewEnoughPackets(codec, image);
+             WithinLimits(image->x1 - image->x0, image->y1 - image->y0) && FewEnoughPackets(codec, image);
     }
     if (ok) ok = opj_decode(codec, stream, image) && opj_end_decompress(codec, stream);
     if (ok) ok = ToPicture(image, out);

@@ -371,6 +371,17 @@ struct SizeCase {
     bool decodes;
 };
 
+// The start of a one-component JPEG 2000 codestream: SOC and SIZ, square tiles, nothing after.
+Bytes MakeJ2kHeader(uint32_t width, uint32_t height, uint32_t tile) {
+    Bytes b = {0xFF, 0x4F, 0xFF, 0x51, 0x00, 0x29, 0x00, 0x00};
+    for (uint32_t v : {width, height, 0u, 0u, tile, tile, 0u, 0u})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            b.push_back(uint8_t(v >> shift));
+    for (uint8_t v : {0, 1, 7, 1, 1}) // one component: 8 bits, no subsampling
+        b.push_back(v);
+    return b;
+}
+
 TEST(ImageKit, OversizedPicturesAreRefusedBeforeAllocating) {
     // RLE8 that ends at once: legal for any size, so only the bound refuses it.
     const Bytes endOfBitmap = {0, 1};
@@ -388,6 +399,9 @@ TEST(ImageKit, OversizedPicturesAreRefusedBeforeAllocating) {
         {"BMP RLE8 taller than the bound", MakeBmp(127, 1048640, 8, 1, Bytes(1024, 0), endOfBitmap),
          imagekit::FormatBmp, false},
         {"PNG wider than the bound", MakePngHeader(16385, 1), imagekit::FormatPng, false},
+        {"JPEG 2000 wider than the bound", MakeJ2kHeader(117444608, 4096, 4096), imagekit::FormatJpeg2000, false},
+        {"JPEG 2000 with a tile grid of a million", MakeJ2kHeader(16384, 16384, 16), imagekit::FormatJpeg2000,
+         false},
         // Within the bound the picture is allocated: the tracking sees real allocations.
         {"BMP RLE8 within the bound", MakeBmp(2048, 2048, 8, 1, Bytes(1024, 0), endOfBitmap), imagekit::FormatBmp,
          true},
