@@ -14,11 +14,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 
-game="$work/game"
-mkdir -p "$game/Release"
-cp "$quorrel" "$game/Release/quorrel"
-program="$game/Release/quorrel"
 . "$(dirname "$0")/lib.sh"
+prepare_game
 
 # damage KIND FILE: breaks the picture FILE in the program's folder.
 damage() {

@@ -10,14 +10,10 @@ assets=$3
 work=$(mktemp -d)
 failures=0
 
-game="$work/game"
-mkdir -p "$game/Release"
-cp "$quorrel" "$game/Release/quorrel"
-program="$game/Release/quorrel"
 . "$(dirname "$0")/lib.sh"
-cp "$assets/t1.png" "$assets/font.tga" "$game/"
+prepare_game
 
-screen=$(xdpyinfo | awk '/dimensions:/ { print $2 }')
+read_screen
 
 # Permissions stop nobody running as root, so those cases run as the user nobody, who is let
 # onto the display for them; without such a user they are skipped.

@@ -32,9 +32,7 @@ white_in() { # white_in fewest|most X Y W H
   echo "$best"
 }
 
-screen=$(xdpyinfo | awk '/dimensions:/ { print $2 }')
-screen_width=${screen%x*}
-screen_height=${screen#*x}
+read_screen
 
 # run_keys WHAT SETTINGS EXPECTED FULLSCREEN: the whole run with its keys; the 800 x 600 picture
 # sits at the window's corner, or centred on the screen in full screen.

@@ -11,16 +11,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 
-game="$work/game"
-mkdir -p "$game/Release"
-cp "$quorrel" "$game/Release/quorrel"
-program="$game/Release/quorrel"
 . "$(dirname "$0")/lib.sh"
-cp "$assets/t1.png" "$assets/font.tga" "$game/"
+prepare_game
 
-screen=$(xdpyinfo | awk '/dimensions:/ { print $2 }')
-screen_width=${screen%x*}
-screen_height=${screen#*x}
+read_screen
 
 # expect_frame WHAT X Y: the 800 x 600 picture at (X, Y) of the window shows the benchmark (not
 # a black frame), and every strip of the window outside it is black.

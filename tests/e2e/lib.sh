@@ -1,5 +1,23 @@
 # Shared by the end-to-end scripts, which set: program (the executable to start), game (its
-# folder, where options.ini lives), work (a scratch folder), xprobe (the X probe) and failures.
+# folder, where options.ini lives), work (a scratch folder), xprobe (the X probe) and failures;
+# prepare_game sets program and game for most of them.
+
+# prepare_game: the program (quorrel) copied into $work/game/Release, a build folder named Release
+# being cut off the program's folder, with the pictures (from assets) in $work/game.
+prepare_game() {
+  game="$work/game"
+  mkdir -p "$game/Release"
+  cp "$quorrel" "$game/Release/quorrel"
+  program="$game/Release/quorrel"
+  cp "$assets/t1.png" "$assets/font.tga" "$game/"
+}
+
+# read_screen: the X screen's size as WIDTHxHEIGHT in screen, and in screen_width and screen_height.
+read_screen() {
+  screen=$(xdpyinfo | awk '/dimensions:/ { print $2 }')
+  screen_width=${screen%x*}
+  screen_height=${screen#*x}
+}
 
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 

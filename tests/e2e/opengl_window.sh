@@ -10,12 +10,8 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 
 # The program runs from its own folder, a build folder named Release being cut off.
-game="$work/game"
-mkdir -p "$game/Release"
-cp "$quorrel" "$game/Release/quorrel"
-program="$game/Release/quorrel"
 . "$(dirname "$0")/lib.sh"
-cp "$assets/t1.png" "$assets/font.tga" "$game/"
+prepare_game
 
 # 1. Windowed: an 800 x 600 client area titled Quorrel; a close request ends it with status 0.
 start '[options]\nfullscreen=0\nopengl=1\n'
@@ -47,7 +43,7 @@ start '[options]\nfullscreen=1\nopengl=1\n'
 if wait_for_window Quorrel > /dev/null; then
   sleep 1
   read -r x y width height <<< "$("$xprobe" geometry Quorrel)"
-  screen=$(xdpyinfo | awk '/dimensions:/ { print $2 }')
+  read_screen
   [ "$x $y ${width}x$height" = "0 0 $screen" ] || fail "full screen: window at $x $y ${width}x$height, screen $screen"
   "$xprobe" close Quorrel
 else
