@@ -3,7 +3,7 @@
 // one DrawPrimitiveVB triangle list each, EndScene. 32 × 32 A8R8G8B8 sprites with diffuse
 // 0xAAFFFFFF, point filter, clamp, SRCALPHA/INVSRCALPHA, on an 800 × 600 memory target in the
 // full-screen (R5G6B5) or windowed (X8R8G8B8) format. Arguments: sprites, target bits, worker
-// threads, instruction set (0 automatic, 1 SSE2, 2 AVX2).
+// threads, instruction set (0 automatic, 1 SSE2, 2 AVX2, 3 AVX-512).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -56,8 +56,9 @@ void BM_D3D7DeviceSprites(benchmark::State& state) {
     const int sprites = int(state.range(0));
     const bool sixteen = state.range(1) == 16;
     d3d7::SetWorkerThreads(int(state.range(2)));
-    const auto isa = state.range(3) == 1 ? d3d7::InstructionSet::Sse2
-                                         : (state.range(3) == 2 ? d3d7::InstructionSet::Avx2 : d3d7::InstructionSet::Auto);
+    const d3d7::InstructionSet sets[] = {d3d7::InstructionSet::Auto, d3d7::InstructionSet::Sse2,
+                                         d3d7::InstructionSet::Avx2, d3d7::InstructionSet::Avx512};
+    const auto isa = sets[state.range(3) >= 0 && state.range(3) <= 3 ? state.range(3) : 0];
     if (!d3d7::SetInstructionSet(isa)) {
         state.SkipWithError("instruction set not available");
         return;
@@ -172,7 +173,7 @@ void BM_D3D7DeviceSprites(benchmark::State& state) {
 }
 BENCHMARK(BM_D3D7DeviceSprites)
     ->ArgNames({"sprites", "bits", "threads", "isa"})
-    ->ArgsProduct({{2000, 10000, 50000}, {16, 32}, {1, 2}, {1, 2}})
+    ->ArgsProduct({{2000, 10000, 50000}, {16, 32}, {1, 2}, {1, 2, 3}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

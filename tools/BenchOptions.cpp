@@ -194,7 +194,8 @@ bool ParseBenchOptions(const std::vector<std::string>& args, BenchOptions* optio
                 return bad("a whole number of threads from 0 (one per core) to 64");
             result.deviceThreads = int(number);
         } else if (name == "--instruction-set") {
-            if (value != "auto" && value != "sse2" && value != "avx2") return bad("auto, sse2 or avx2");
+            if (value != "auto" && value != "sse2" && value != "avx2" && value != "avx512")
+                return bad("auto, sse2, avx2 or avx512");
             result.instructionSet = value;
         } else if (value.empty()) {
             return bad("a file name");
@@ -247,7 +248,7 @@ const char* BenchUsage() {
            "                         losses and recoveries and fails unless each recovery shows sprites\n"
            "                         again (with --backend both, the OpenGL runs have no losses)\n"
            "  --device-threads N     DirectX: threads of the software device, 0 one per core (default 0)\n"
-           "  --instruction-set S    DirectX: the device's span loops in auto, sse2 or avx2 (default auto)\n"
+           "  --instruction-set S    DirectX: the device's span loops in auto, sse2, avx2 or avx512 (default auto)\n"
            "  --quiet                no progress on standard error\n"
            "  --help                 this text\n"
            "\n"

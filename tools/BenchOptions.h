@@ -31,7 +31,7 @@ struct BenchOptions {
     // (0: never), to run the recovery; DirectX only.
     int loseDeviceEvery = 0;
     // The software device's thread count (0: one per core) and span loops' instruction set
-    // ("auto", "sse2" or "avx2"); DirectX only, the pixels are the same whatever they are.
+    // ("auto", "sse2", "avx2" or "avx512"); DirectX only, the pixels are the same whatever they are.
     int deviceThreads = 0;
     std::string instructionSet = "auto";
     bool quiet = false;

@@ -48,11 +48,14 @@ double Seconds() {
 }
 
 // The DirectX back end draws with the software device; its name, thread count and instruction
-// set describe it in every result, as the device has them (one thread per core and AVX2 where the
-// processor has it, unless set otherwise).
+// set describe it in every result, as the device has them (one thread per core and the widest
+// instruction set the processor has, unless set otherwise).
 std::string SoftwareDeviceDescription() {
     const int threads = d3d7::WorkerThreads();
-    const char* instructionSet = d3d7::ActiveInstructionSet() == d3d7::InstructionSet::Avx2 ? "AVX2" : "SSE2";
+    const d3d7::InstructionSet set = d3d7::ActiveInstructionSet();
+    const char* instructionSet = set == d3d7::InstructionSet::Avx512 ? "AVX-512"
+                                 : set == d3d7::InstructionSet::Avx2 ? "AVX2"
+                                                                     : "SSE2";
     return "Quorrel software device, " + std::to_string(threads) + " thread" + (threads == 1 ? "" : "s") +
            ", " + instructionSet;
 }
@@ -313,9 +316,10 @@ int main(int argc, char** argv) {
         *file = Absolute(*file);
 
     d3d7::SetWorkerThreads(options.deviceThreads);
-    const d3d7::InstructionSet set = options.instructionSet == "sse2"   ? d3d7::InstructionSet::Sse2
-                                     : options.instructionSet == "avx2" ? d3d7::InstructionSet::Avx2
-                                                                        : d3d7::InstructionSet::Auto;
+    const d3d7::InstructionSet set = options.instructionSet == "sse2"     ? d3d7::InstructionSet::Sse2
+                                     : options.instructionSet == "avx2"   ? d3d7::InstructionSet::Avx2
+                                     : options.instructionSet == "avx512" ? d3d7::InstructionSet::Avx512
+                                                                          : d3d7::InstructionSet::Auto;
     if (!d3d7::SetInstructionSet(set)) {
         std::fprintf(stderr, "quorrel-bench: this processor has no %s\n", options.instructionSet.c_str());
         return 1;

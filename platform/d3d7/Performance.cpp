@@ -12,12 +12,18 @@ namespace d3d7 {
 
 namespace {
 
-bool CpuHasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
+bool CpuHas(InstructionSet set) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    static const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    return set == InstructionSet::Avx512 ? avx512 : (set == InstructionSet::Avx2 ? avx2 : true);
 }
 
-std::atomic<bool> g_avx2{CpuHasAvx2()};
+InstructionSet Widest() {
+    if (CpuHas(InstructionSet::Avx512)) return InstructionSet::Avx512;
+    return CpuHas(InstructionSet::Avx2) ? InstructionSet::Avx2 : InstructionSet::Sse2;
+}
+
+std::atomic<InstructionSet> g_set{Widest()};
 std::atomic<int> g_threadSetting{0};
 
 int ThreadsFor(int setting) {
@@ -115,14 +121,13 @@ Pool& ThePool() {
 } // namespace
 
 bool SetInstructionSet(InstructionSet set) {
-    if (set == InstructionSet::Avx2 && !CpuHasAvx2()) return false;
-    g_avx2.store(set == InstructionSet::Avx2 || (set == InstructionSet::Auto && CpuHasAvx2()));
+    if (set == InstructionSet::Auto) set = Widest();
+    if (!CpuHas(set)) return false;
+    g_set.store(set);
     return true;
 }
 
-InstructionSet ActiveInstructionSet() { return g_avx2.load() ? InstructionSet::Avx2 : InstructionSet::Sse2; }
-
-bool UseAvx2() { return g_avx2.load(std::memory_order_relaxed); }
+InstructionSet ActiveInstructionSet() { return g_set.load(std::memory_order_relaxed); }
 
 void SetWorkerThreads(int threads) { g_threadSetting.store(threads < 0 ? 0 : threads); }
 

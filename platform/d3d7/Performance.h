@@ -3,12 +3,13 @@
 // draws exactly what the reference rasteriser draws.
 namespace d3d7 {
 
-enum class InstructionSet { Auto, Sse2, Avx2 };
+enum class InstructionSet { Auto, Sse2, Avx2, Avx512 };
 
-// The span loops' instruction set from now on. Auto takes AVX2 when the processor has it, else
-// SSE2. False (and nothing changes) when the processor lacks the set asked for.
+// The span loops' instruction set from now on. Auto takes the widest the processor has: AVX-512
+// (with its byte and word instructions), else AVX2, else SSE2. False (and nothing changes) when
+// the processor lacks the set asked for.
 bool SetInstructionSet(InstructionSet set);
-// The set in use: Sse2 or Avx2, never Auto.
+// The set in use, never Auto. Read once per draw.
 InstructionSet ActiveInstructionSet();
 
 // How many threads draw a device's frame, the calling thread included; 1 draws on the calling

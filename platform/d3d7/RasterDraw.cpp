@@ -7,8 +7,8 @@
 //  - other triangles go to the general span loop: exact spans from the edge functions per row,
 //    attributes stepped exactly (quotient and remainder) along the span;
 //  - points and lines use the shared geometry, one pixel at a time.
-// Every span ends in one loop that modulates, blends and writes eight pixels at a time in SSE2, or
-// sixteen in AVX2.
+// Every span ends in one loop (SpanLoops.h) that modulates, blends and writes many pixels a step;
+// the rectangle loop hands it all the rows it can at once.
 // All of it computes exactly what DrawReference computes: same set-up (RasterSetup.h), same
 // colour rules (ColorRules.h). Nothing here is global, so calls on disjoint clip rectangles of one
 // target may run on different threads.
@@ -26,431 +26,18 @@
 #include "platform/d3d7/Performance.h"
 #include "platform/d3d7/Raster.h"
 #include "platform/d3d7/RasterSetup.h"
+#include "platform/d3d7/SpanLoops.h"
 #include "platform/d3d7/Workers.h"
 
 namespace d3d7 {
 namespace {
 
 using namespace raster;
+using namespace spans;
 
 constexpr int Chunk = 256; // pixels per span piece; the scratch buffers live on the stack
 
-// --- The span loop: modulate, blend, write -----------------------------------------------------
-
-// What the span's source colours still need from the diffuse colour.
-enum class Kind : uint8_t { White, WhiteRgb, Constant };
-// How the source colours are stored: 0xAARRGGBB words, or A4R4G4B4 texels read in place.
-enum class Source : uint8_t { Argb, A4R4G4B4 };
-
-// Eight pixels, one channel per register, 8-bit values in 16-bit lanes.
-struct Px8 {
-    __m128i a, r, g, b;
-};
-
-inline __m128i Set16(int v) {
-    return _mm_set1_epi16(short(v));
-}
-
-// Mul8 on eight lanes: t = a·b + 128, then (t + (t >> 8)) >> 8, which equals (t · 257) >> 16 for
-// every t up to 255·255 + 128 (checked exhaustively by the tests through Draw).
-inline __m128i Mul8x8(__m128i a, __m128i b) {
-    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), Set16(128));
-    return _mm_mulhi_epu16(t, Set16(257));
-}
-
-inline Px8 LoadArgb(const uint32_t* p) {
-    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4));
-    const __m128i m = _mm_set1_epi32(0xFF);
-    Px8 x;
-    x.b = _mm_packs_epi32(_mm_and_si128(lo, m), _mm_and_si128(hi, m));
-    x.g = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(lo, 8), m), _mm_and_si128(_mm_srli_epi32(hi, 8), m));
-    x.r = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(lo, 16), m), _mm_and_si128(_mm_srli_epi32(hi, 16), m));
-    x.a = _mm_packs_epi32(_mm_srli_epi32(lo, 24), _mm_srli_epi32(hi, 24));
-    return x;
-}
-
-inline __m128i Widen4x8(__m128i c) {
-    return _mm_or_si128(_mm_slli_epi16(c, 4), c);
-}
-inline __m128i Widen5x8(__m128i c) {
-    return _mm_or_si128(_mm_slli_epi16(c, 3), _mm_srli_epi16(c, 2));
-}
-inline __m128i Widen6x8(__m128i c) {
-    return _mm_or_si128(_mm_slli_epi16(c, 2), _mm_srli_epi16(c, 4));
-}
-
-inline Px8 LoadA4R4G4B4(const uint16_t* p) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i m = Set16(15);
-    Px8 x;
-    x.a = Widen4x8(_mm_srli_epi16(v, 12));
-    x.r = Widen4x8(_mm_and_si128(_mm_srli_epi16(v, 8), m));
-    x.g = Widen4x8(_mm_and_si128(_mm_srli_epi16(v, 4), m));
-    x.b = Widen4x8(_mm_and_si128(v, m));
-    return x;
-}
-
-template <PixelFormat Target> inline Px8 LoadTarget(const uint8_t* p) {
-    if constexpr (Target == PixelFormat::R5G6B5) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        Px8 x;
-        x.r = Widen5x8(_mm_srli_epi16(v, 11));
-        x.g = Widen6x8(_mm_and_si128(_mm_srli_epi16(v, 5), Set16(63)));
-        x.b = Widen5x8(_mm_and_si128(v, Set16(31)));
-        return x;
-    } else {
-        return LoadArgb(reinterpret_cast<const uint32_t*>(p));
-    }
-}
-
-template <PixelFormat Target> inline void StoreTarget(uint8_t* p, __m128i r, __m128i g, __m128i b) {
-    if constexpr (Target == PixelFormat::R5G6B5) {
-        const __m128i r5 = Mul8x8(r, Set16(31)), g6 = Mul8x8(g, Set16(63)), b5 = Mul8x8(b, Set16(31));
-        const __m128i v = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(r5, 11), _mm_slli_epi16(g6, 5)), b5);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-    } else {
-        const __m128i bg = _mm_or_si128(b, _mm_slli_epi16(g, 8));
-        const __m128i ra = _mm_or_si128(r, Set16(0xFF00)); // the X byte
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_unpacklo_epi16(bg, ra));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), _mm_unpackhi_epi16(bg, ra));
-    }
-}
-
-// Blend factors reduced to what a target without alpha can ask: destination alpha reads as 255,
-// so DestAlpha is One and InvDestAlpha is Zero (Mul8(x, 255) == x, Mul8(x, 0) == 0).
-constexpr Blend Reduced(Blend b) {
-    return b == Blend::DestAlpha ? Blend::One : (b == Blend::InvDestAlpha ? Blend::Zero : b);
-}
-
-template <Blend F> inline __m128i Scale(__m128i c, __m128i alpha) {
-    if constexpr (F == Blend::Zero)
-        return _mm_setzero_si128();
-    else if constexpr (F == Blend::One)
-        return c;
-    else if constexpr (F == Blend::SrcAlpha)
-        return Mul8x8(c, alpha);
-    else
-        return Mul8x8(c, _mm_sub_epi16(Set16(255), alpha));
-}
-
-struct Diffuse8 {
-    __m128i a, r, g, b;
-};
-
-template <PixelFormat Target, Blend S, Blend D, Kind K, Source Src>
-inline void Blend8(uint8_t* dst, const void* src, const Diffuse8& diffuse) {
-    Px8 s = Src == Source::Argb ? LoadArgb(static_cast<const uint32_t*>(src))
-                                : LoadA4R4G4B4(static_cast<const uint16_t*>(src));
-    if constexpr (K != Kind::White) s.a = Mul8x8(s.a, diffuse.a);
-    if constexpr (K == Kind::Constant) {
-        s.r = Mul8x8(s.r, diffuse.r);
-        s.g = Mul8x8(s.g, diffuse.g);
-        s.b = Mul8x8(s.b, diffuse.b);
-    }
-    __m128i r = Scale<S>(s.r, s.a), g = Scale<S>(s.g, s.a), b = Scale<S>(s.b, s.a);
-    if constexpr (D != Blend::Zero) {
-        const Px8 d = LoadTarget<Target>(dst);
-        const __m128i max = Set16(255);
-        r = _mm_min_epi16(_mm_add_epi16(r, Scale<D>(d.r, s.a)), max);
-        g = _mm_min_epi16(_mm_add_epi16(g, Scale<D>(d.g, s.a)), max);
-        b = _mm_min_epi16(_mm_add_epi16(b, Scale<D>(d.b, s.a)), max);
-    }
-    StoreTarget<Target>(dst, r, g, b);
-}
-
-// Source-alpha blending onto One or InvSrcAlpha leaves the target as it is where the source alpha
-// is 0 (Mul8(d, 255) == d), so the span loops skip groups of fully transparent texels, which
-// sprites have around their shapes. Such a pixel is still drawn: an X8R8G8B8 target gets its
-// unused byte written 0xFF, as every drawn pixel does.
-template <Blend S, Blend D> constexpr bool SkipsClearSource() {
-    return S == Blend::SrcAlpha && (D == Blend::InvSrcAlpha || D == Blend::One);
-}
-
-template <Source Src> inline bool ClearSource8(const uint8_t* src) {
-    const __m128i zero = _mm_setzero_si128();
-    if constexpr (Src == Source::Argb) {
-        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
-        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
-        const __m128i alpha = _mm_and_si128(_mm_or_si128(lo, hi), _mm_set1_epi32(int(TargetXByte)));
-        return _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xFFFF;
-    } else {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
-        return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, Set16(0xF000)), zero)) == 0xFFFF;
-    }
-}
-
-template <PixelFormat Target> inline void KeepTarget8(uint8_t* p) {
-    if constexpr (Target == PixelFormat::X8R8G8B8) {
-        const __m128i x = _mm_set1_epi32(int(TargetXByte));
-        __m128i* q = reinterpret_cast<__m128i*>(p);
-        _mm_storeu_si128(q, _mm_or_si128(_mm_loadu_si128(q), x));
-        _mm_storeu_si128(q + 1, _mm_or_si128(_mm_loadu_si128(q + 1), x));
-    }
-}
-
-// Blends n source colours onto n target pixels from dst on.
-using SpanFn = void (*)(uint8_t* dst, const void* src, int n, uint32_t diffuse);
-
-template <PixelFormat Target, Blend S, Blend D, Kind K, Source Src>
-void BlendSpan(uint8_t* dst, const void* src, int n, uint32_t diffuse) {
-    constexpr int dstBytes = BytesPerPixel(Target);
-    constexpr int srcBytes = Src == Source::Argb ? 4 : 2;
-    Diffuse8 d;
-    d.a = Set16(int(AlphaOf(diffuse)));
-    d.r = Set16(int(RedOf(diffuse)));
-    d.g = Set16(int(GreenOf(diffuse)));
-    d.b = Set16(int(BlueOf(diffuse)));
-    const uint8_t* s = static_cast<const uint8_t*>(src);
-    for (; n >= 8; n -= 8, dst += 8 * dstBytes, s += 8 * srcBytes) {
-        if constexpr (SkipsClearSource<S, D>()) {
-            if (ClearSource8<Src>(s)) {
-                KeepTarget8<Target>(dst);
-                continue;
-            }
-        }
-        Blend8<Target, S, D, K, Src>(dst, s, d);
-    }
-    if (n > 0) { // the last few through the same code, by way of small copies
-        alignas(16) uint8_t sourceTail[32] = {}, targetTail[32] = {};
-        std::memcpy(sourceTail, s, size_t(n) * srcBytes);
-        std::memcpy(targetTail, dst, size_t(n) * dstBytes);
-        Blend8<Target, S, D, K, Src>(targetTail, sourceTail, d);
-        std::memcpy(dst, targetTail, size_t(n) * dstBytes);
-    }
-}
-
-// The same span loop sixteen pixels at a time in AVX2. Each function carries its own target
-// attribute, so nothing outside them is compiled for AVX2; they run only when the processor has it
-// (UseAvx2). The lanes hold the pixels in the order that unpacking two 8-pixel loads of words
-// gives, 0-3 8-11 | 4-7 12-15: every step is per pixel, so the order only has to be the same for
-// source and target, and 16-bit pixels are brought into it (and back) by swapping the middle
-// quarters.
-#define QUORREL_AVX2 __attribute__((target("avx2")))
-
-QUORREL_AVX2 inline __m256i Mul8x16(__m256i a, __m256i b) {
-    const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(128));
-    return _mm256_mulhi_epu16(t, _mm256_set1_epi16(257));
-}
-
-struct Px16 {
-    __m256i a, r, g, b;
-};
-
-QUORREL_AVX2 inline __m256i Load16Bit(const void* p) {
-    return _mm256_permute4x64_epi64(_mm256_loadu_si256(static_cast<const __m256i*>(p)), 0xD8);
-}
-
-QUORREL_AVX2 inline Px16 LoadArgb16(const uint8_t* p) {
-    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-    const __m256i m = _mm256_set1_epi32(0xFF);
-    Px16 x;
-    x.b = _mm256_packs_epi32(_mm256_and_si256(lo, m), _mm256_and_si256(hi, m));
-    x.g = _mm256_packs_epi32(_mm256_and_si256(_mm256_srli_epi32(lo, 8), m),
-                             _mm256_and_si256(_mm256_srli_epi32(hi, 8), m));
-    x.r = _mm256_packs_epi32(_mm256_and_si256(_mm256_srli_epi32(lo, 16), m),
-                             _mm256_and_si256(_mm256_srli_epi32(hi, 16), m));
-    x.a = _mm256_packs_epi32(_mm256_srli_epi32(lo, 24), _mm256_srli_epi32(hi, 24));
-    return x;
-}
-
-QUORREL_AVX2 inline __m256i Widen16(__m256i c, int left, int right) {
-    return _mm256_or_si256(_mm256_sll_epi16(c, _mm_cvtsi32_si128(left)),
-                           _mm256_srl_epi16(c, _mm_cvtsi32_si128(right)));
-}
-
-template <Source Src> QUORREL_AVX2 inline Px16 LoadSource16(const uint8_t* p) {
-    if constexpr (Src == Source::Argb) {
-        return LoadArgb16(p);
-    } else {
-        const __m256i v = Load16Bit(p);
-        const __m256i m = _mm256_set1_epi16(15);
-        Px16 x;
-        x.a = Widen16(_mm256_srli_epi16(v, 12), 4, 0);
-        x.r = Widen16(_mm256_and_si256(_mm256_srli_epi16(v, 8), m), 4, 0);
-        x.g = Widen16(_mm256_and_si256(_mm256_srli_epi16(v, 4), m), 4, 0);
-        x.b = Widen16(_mm256_and_si256(v, m), 4, 0);
-        return x;
-    }
-}
-
-template <PixelFormat Target> QUORREL_AVX2 inline Px16 LoadTarget16(const uint8_t* p) {
-    if constexpr (Target == PixelFormat::R5G6B5) {
-        const __m256i v = Load16Bit(p);
-        Px16 x;
-        x.r = Widen16(_mm256_srli_epi16(v, 11), 3, 2);
-        x.g = Widen16(_mm256_and_si256(_mm256_srli_epi16(v, 5), _mm256_set1_epi16(63)), 2, 4);
-        x.b = Widen16(_mm256_and_si256(v, _mm256_set1_epi16(31)), 3, 2);
-        return x;
-    } else {
-        return LoadArgb16(p);
-    }
-}
-
-template <PixelFormat Target>
-QUORREL_AVX2 inline void StoreTarget16(uint8_t* p, __m256i r, __m256i g, __m256i b) {
-    if constexpr (Target == PixelFormat::R5G6B5) {
-        const __m256i r5 = Mul8x16(r, _mm256_set1_epi16(31)), g6 = Mul8x16(g, _mm256_set1_epi16(63));
-        const __m256i b5 = Mul8x16(b, _mm256_set1_epi16(31));
-        const __m256i v =
-            _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(r5, 11), _mm256_slli_epi16(g6, 5)), b5);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_permute4x64_epi64(v, 0xD8));
-    } else {
-        const __m256i bg = _mm256_or_si256(b, _mm256_slli_epi16(g, 8));
-        const __m256i ra = _mm256_or_si256(r, _mm256_set1_epi16(short(0xFF00))); // the X byte
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_unpacklo_epi16(bg, ra));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 32), _mm256_unpackhi_epi16(bg, ra));
-    }
-}
-
-template <Blend F> QUORREL_AVX2 inline __m256i Scale16(__m256i c, __m256i alpha) {
-    if constexpr (F == Blend::Zero)
-        return _mm256_setzero_si256();
-    else if constexpr (F == Blend::One)
-        return c;
-    else if constexpr (F == Blend::SrcAlpha)
-        return Mul8x16(c, alpha);
-    else
-        return Mul8x16(c, _mm256_sub_epi16(_mm256_set1_epi16(255), alpha));
-}
-
-struct Diffuse16 {
-    __m256i a, r, g, b;
-};
-
-template <PixelFormat Target, Blend S, Blend D, Kind K, Source Src>
-QUORREL_AVX2 inline void Blend16(uint8_t* dst, const uint8_t* src, const Diffuse16& diffuse) {
-    Px16 s = LoadSource16<Src>(src);
-    if constexpr (K != Kind::White) s.a = Mul8x16(s.a, diffuse.a);
-    if constexpr (K == Kind::Constant) {
-        s.r = Mul8x16(s.r, diffuse.r);
-        s.g = Mul8x16(s.g, diffuse.g);
-        s.b = Mul8x16(s.b, diffuse.b);
-    }
-    __m256i r = Scale16<S>(s.r, s.a), g = Scale16<S>(s.g, s.a), b = Scale16<S>(s.b, s.a);
-    if constexpr (D != Blend::Zero) {
-        const Px16 d = LoadTarget16<Target>(dst);
-        const __m256i max = _mm256_set1_epi16(255);
-        r = _mm256_min_epi16(_mm256_add_epi16(r, Scale16<D>(d.r, s.a)), max);
-        g = _mm256_min_epi16(_mm256_add_epi16(g, Scale16<D>(d.g, s.a)), max);
-        b = _mm256_min_epi16(_mm256_add_epi16(b, Scale16<D>(d.b, s.a)), max);
-    }
-    StoreTarget16<Target>(dst, r, g, b);
-}
-
-template <Source Src> QUORREL_AVX2 inline bool ClearSource16(const uint8_t* src) {
-    if constexpr (Src == Source::Argb) {
-        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
-        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 32));
-        return _mm256_testz_si256(_mm256_or_si256(lo, hi), _mm256_set1_epi32(int(TargetXByte)));
-    } else {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
-        return _mm256_testz_si256(v, _mm256_set1_epi16(short(0xF000)));
-    }
-}
-
-template <PixelFormat Target> QUORREL_AVX2 inline void KeepTarget16(uint8_t* p) {
-    if constexpr (Target == PixelFormat::X8R8G8B8) {
-        const __m256i x = _mm256_set1_epi32(int(TargetXByte));
-        __m256i* q = reinterpret_cast<__m256i*>(p);
-        _mm256_storeu_si256(q, _mm256_or_si256(_mm256_loadu_si256(q), x));
-        _mm256_storeu_si256(q + 1, _mm256_or_si256(_mm256_loadu_si256(q + 1), x));
-    }
-}
-
-template <PixelFormat Target, Blend S, Blend D, Kind K, Source Src>
-QUORREL_AVX2 void BlendSpanAvx2(uint8_t* dst, const void* src, int n, uint32_t diffuse) {
-    constexpr int dstBytes = BytesPerPixel(Target);
-    constexpr int srcBytes = Src == Source::Argb ? 4 : 2;
-    Diffuse16 d;
-    d.a = _mm256_set1_epi16(short(AlphaOf(diffuse)));
-    d.r = _mm256_set1_epi16(short(RedOf(diffuse)));
-    d.g = _mm256_set1_epi16(short(GreenOf(diffuse)));
-    d.b = _mm256_set1_epi16(short(BlueOf(diffuse)));
-    const uint8_t* s = static_cast<const uint8_t*>(src);
-    for (; n >= 16; n -= 16, dst += 16 * dstBytes, s += 16 * srcBytes) {
-        if constexpr (SkipsClearSource<S, D>()) {
-            if (ClearSource16<Src>(s)) {
-                KeepTarget16<Target>(dst);
-                continue;
-            }
-        }
-        Blend16<Target, S, D, K, Src>(dst, s, d);
-    }
-    if (n > 0) {
-        alignas(32) uint8_t sourceTail[64] = {}, targetTail[64] = {};
-        std::memcpy(sourceTail, s, size_t(n) * srcBytes);
-        std::memcpy(targetTail, dst, size_t(n) * dstBytes);
-        Blend16<Target, S, D, K, Src>(targetTail, sourceTail, d);
-        std::memcpy(dst, targetTail, size_t(n) * dstBytes);
-    }
-}
-
-template <PixelFormat T, Blend S, Blend D, Kind K> SpanFn PickSpan4(Source src, bool avx2) {
-    if (avx2)
-        return src == Source::Argb ? &BlendSpanAvx2<T, S, D, K, Source::Argb>
-                                   : &BlendSpanAvx2<T, S, D, K, Source::A4R4G4B4>;
-    return src == Source::Argb ? &BlendSpan<T, S, D, K, Source::Argb>
-                               : &BlendSpan<T, S, D, K, Source::A4R4G4B4>;
-}
-template <PixelFormat T, Blend S, Blend D> SpanFn PickSpan3(Kind k, Source src, bool avx2) {
-    switch (k) {
-    case Kind::White:
-        return PickSpan4<T, S, D, Kind::White>(src, avx2);
-    case Kind::WhiteRgb:
-        return PickSpan4<T, S, D, Kind::WhiteRgb>(src, avx2);
-    case Kind::Constant:
-        break;
-    }
-    return PickSpan4<T, S, D, Kind::Constant>(src, avx2);
-}
-template <PixelFormat T, Blend S> SpanFn PickSpan2(Blend d, Kind k, Source src, bool avx2) {
-    switch (d) {
-    case Blend::Zero:
-        return PickSpan3<T, S, Blend::Zero>(k, src, avx2);
-    case Blend::One:
-        return PickSpan3<T, S, Blend::One>(k, src, avx2);
-    case Blend::SrcAlpha:
-        return PickSpan3<T, S, Blend::SrcAlpha>(k, src, avx2);
-    default:
-        break;
-    }
-    return PickSpan3<T, S, Blend::InvSrcAlpha>(k, src, avx2);
-}
-template <PixelFormat T> SpanFn PickSpan1(Blend s, Blend d, Kind k, Source src, bool avx2) {
-    switch (s) {
-    case Blend::Zero:
-        return PickSpan2<T, Blend::Zero>(d, k, src, avx2);
-    case Blend::One:
-        return PickSpan2<T, Blend::One>(d, k, src, avx2);
-    case Blend::SrcAlpha:
-        return PickSpan2<T, Blend::SrcAlpha>(d, k, src, avx2);
-    default:
-        break;
-    }
-    return PickSpan2<T, Blend::InvSrcAlpha>(d, k, src, avx2);
-}
-SpanFn PickSpan(PixelFormat target, Blend s, Blend d, Kind k, Source src, bool avx2) {
-    return target == PixelFormat::R5G6B5 ? PickSpan1<PixelFormat::R5G6B5>(s, d, k, src, avx2)
-                                         : PickSpan1<PixelFormat::X8R8G8B8>(s, d, k, src, avx2);
-}
-
-// --- Prepared sources ---------------------------------------------------------------------------
-//
-// When one draw call samples one texture with one diffuse colour and point filtering, everything
-// the blend takes from the source is known per texel before any pixel is drawn: the texel
-// modulated by the diffuse colour and scaled by the source factor, and the destination factor.
-// Each texel is prepared once per call into those four bytes, and the span loop only scales the
-// target by the stored factor and adds (saturating, as the blend's clamp to 255 does):
-//   out = min(P + Scale<D>(target, f), 255).
-// The bytes are exactly the ones the reference computes on the way to each pixel, so the result is
-// too. For X8R8G8B8 targets a prepared texel is a word 0xFFRRGGBB (F the factor, R G B the scaled
-// source); for R5G6B5 targets each texture row holds four byte planes, blue, green, red, factor,
-// which an eight- or sixteen-lane loop reads without shuffling.
-
-// What the destination factor needs of the target.
-enum class DestMode : uint8_t { Zero, One, Scaled };
+// --- Prepared sources (SpanLoops.h) -------------------------------------------------------------
 
 constexpr uint32_t FactorOf(Blend b, uint32_t alpha) {
     return b == Blend::Zero ? 0 : (b == Blend::One ? 255 : (b == Blend::SrcAlpha ? alpha : 255 - alpha));
@@ -460,177 +47,6 @@ constexpr uint32_t FactorOf(Blend b, uint32_t alpha) {
 constexpr uint32_t PrepareColour(uint32_t colour, Blend s, Blend d) {
     const uint32_t a = AlphaOf(colour), fs = FactorOf(s, a);
     return Argb(FactorOf(d, a), Mul8(RedOf(colour), fs), Mul8(GreenOf(colour), fs), Mul8(BlueOf(colour), fs));
-}
-
-// n prepared pixels from src (words, or planes plane bytes apart) onto the target at dst.
-using PreparedSpanFn = void (*)(uint8_t* dst, const uint8_t* src, int plane, int n);
-
-template <DestMode M> inline __m128i Prepared4x32(const uint8_t* dst, const uint8_t* src) {
-    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
-    const __m128i x = _mm_set1_epi32(int(TargetXByte));
-    if constexpr (M == DestMode::Zero) {
-        return _mm_or_si128(p, x);
-    } else {
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
-        if constexpr (M == DestMode::One) {
-            return _mm_or_si128(_mm_adds_epu8(p, d), x);
-        } else {
-            const __m128i f32 = _mm_srli_epi32(p, 24);
-            const __m128i f = _mm_or_si128(f32, _mm_slli_epi32(f32, 16));
-            const __m128i rb = Mul8x8(_mm_and_si128(d, _mm_set1_epi32(0x00FF00FF)), f);
-            const __m128i ag = Mul8x8(_mm_srli_epi16(d, 8), f);
-            return _mm_or_si128(_mm_adds_epu8(_mm_or_si128(rb, _mm_slli_epi16(ag, 8)), p), x);
-        }
-    }
-}
-
-template <DestMode M> void PreparedSpan32(uint8_t* dst, const uint8_t* src, int, int n) {
-    for (; n >= 4; n -= 4, dst += 16, src += 16)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), Prepared4x32<M>(dst, src));
-    if (n > 0) {
-        alignas(16) uint8_t s[16] = {}, d[16] = {};
-        std::memcpy(s, src, size_t(n) * 4);
-        std::memcpy(d, dst, size_t(n) * 4);
-        _mm_store_si128(reinterpret_cast<__m128i*>(d), Prepared4x32<M>(d, s));
-        std::memcpy(dst, d, size_t(n) * 4);
-    }
-}
-
-inline __m128i LoadPlane8(const uint8_t* p) {
-    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
-}
-
-template <DestMode M> inline void Prepared8x16(uint8_t* dst, const uint8_t* src, int plane) {
-    __m128i b = LoadPlane8(src), g = LoadPlane8(src + plane), r = LoadPlane8(src + 2 * plane);
-    if constexpr (M != DestMode::Zero) {
-        const Px8 d = LoadTarget<PixelFormat::R5G6B5>(dst);
-        const __m128i max = Set16(255);
-        if constexpr (M == DestMode::One) {
-            r = _mm_min_epi16(_mm_add_epi16(r, d.r), max);
-            g = _mm_min_epi16(_mm_add_epi16(g, d.g), max);
-            b = _mm_min_epi16(_mm_add_epi16(b, d.b), max);
-        } else {
-            const __m128i f = LoadPlane8(src + 3 * plane);
-            r = _mm_min_epi16(_mm_add_epi16(r, Mul8x8(d.r, f)), max);
-            g = _mm_min_epi16(_mm_add_epi16(g, Mul8x8(d.g, f)), max);
-            b = _mm_min_epi16(_mm_add_epi16(b, Mul8x8(d.b, f)), max);
-        }
-    }
-    StoreTarget<PixelFormat::R5G6B5>(dst, r, g, b);
-}
-
-// The last few pixels through the same code, by way of small copies of the planes and the target.
-template <int Lanes, class Body>
-inline void PlanarTail(uint8_t* dst, const uint8_t* src, int plane, int n, Body body) {
-    alignas(32) uint8_t s[4 * Lanes] = {}, d[2 * Lanes] = {};
-    for (int k = 0; k < 4; ++k)
-        std::memcpy(s + k * Lanes, src + k * plane, size_t(n));
-    std::memcpy(d, dst, size_t(n) * 2);
-    body(d, s, Lanes);
-    std::memcpy(dst, d, size_t(n) * 2);
-}
-
-template <DestMode M> void PreparedSpan16(uint8_t* dst, const uint8_t* src, int plane, int n) {
-    for (; n >= 8; n -= 8, dst += 16, src += 8)
-        Prepared8x16<M>(dst, src, plane);
-    if (n > 0)
-        PlanarTail<8>(dst, src, plane, n,
-                      [](uint8_t* d, const uint8_t* s, int p) { Prepared8x16<M>(d, s, p); });
-}
-
-// The same loops sixteen (R5G6B5) and eight (X8R8G8B8) pixels at a time in AVX2 (see BlendSpanAvx2
-// for the attribute).
-
-template <DestMode M> QUORREL_AVX2 inline __m256i Prepared8x32(const uint8_t* dst, const uint8_t* src) {
-    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
-    const __m256i x = _mm256_set1_epi32(int(TargetXByte));
-    if constexpr (M == DestMode::Zero) {
-        return _mm256_or_si256(p, x);
-    } else {
-        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
-        if constexpr (M == DestMode::One) {
-            return _mm256_or_si256(_mm256_adds_epu8(p, d), x);
-        } else {
-            // The factor byte of each pixel into both of its 16-bit lanes.
-            const __m256i spread =
-                _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1, 3, -1, 3, -1, 7,
-                                 -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
-            const __m256i f = _mm256_shuffle_epi8(p, spread);
-            const __m256i rb = Mul8x16(_mm256_and_si256(d, _mm256_set1_epi32(0x00FF00FF)), f);
-            const __m256i ag = Mul8x16(_mm256_srli_epi16(d, 8), f);
-            return _mm256_or_si256(_mm256_adds_epu8(_mm256_or_si256(rb, _mm256_slli_epi16(ag, 8)), p), x);
-        }
-    }
-}
-
-template <DestMode M> QUORREL_AVX2 void PreparedSpan32Avx2(uint8_t* dst, const uint8_t* src, int, int n) {
-    for (; n >= 8; n -= 8, dst += 32, src += 32)
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), Prepared8x32<M>(dst, src));
-    if (n > 0) {
-        alignas(32) uint8_t s[32] = {}, d[32] = {};
-        std::memcpy(s, src, size_t(n) * 4);
-        std::memcpy(d, dst, size_t(n) * 4);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(d), Prepared8x32<M>(d, s));
-        std::memcpy(dst, d, size_t(n) * 4);
-    }
-}
-
-QUORREL_AVX2 inline __m256i LoadPlane16(const uint8_t* p) {
-    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-}
-QUORREL_AVX2 inline __m256i Widen5x16(__m256i c) {
-    return _mm256_or_si256(_mm256_slli_epi16(c, 3), _mm256_srli_epi16(c, 2));
-}
-
-template <DestMode M> QUORREL_AVX2 inline void Prepared16x16(uint8_t* dst, const uint8_t* src, int plane) {
-    __m256i b = LoadPlane16(src), g = LoadPlane16(src + plane), r = LoadPlane16(src + 2 * plane);
-    if constexpr (M != DestMode::Zero) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
-        const __m256i dr = Widen5x16(_mm256_srli_epi16(v, 11));
-        const __m256i g6 = _mm256_and_si256(_mm256_srli_epi16(v, 5), _mm256_set1_epi16(63));
-        const __m256i dg = _mm256_or_si256(_mm256_slli_epi16(g6, 2), _mm256_srli_epi16(g6, 4));
-        const __m256i db = Widen5x16(_mm256_and_si256(v, _mm256_set1_epi16(31)));
-        const __m256i max = _mm256_set1_epi16(255);
-        if constexpr (M == DestMode::One) {
-            r = _mm256_min_epi16(_mm256_add_epi16(r, dr), max);
-            g = _mm256_min_epi16(_mm256_add_epi16(g, dg), max);
-            b = _mm256_min_epi16(_mm256_add_epi16(b, db), max);
-        } else {
-            const __m256i f = LoadPlane16(src + 3 * plane);
-            r = _mm256_min_epi16(_mm256_add_epi16(r, Mul8x16(dr, f)), max);
-            g = _mm256_min_epi16(_mm256_add_epi16(g, Mul8x16(dg, f)), max);
-            b = _mm256_min_epi16(_mm256_add_epi16(b, Mul8x16(db, f)), max);
-        }
-    }
-    const __m256i r5 = Mul8x16(r, _mm256_set1_epi16(31)), g6 = Mul8x16(g, _mm256_set1_epi16(63));
-    const __m256i b5 = Mul8x16(b, _mm256_set1_epi16(31));
-    const __m256i out =
-        _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(r5, 11), _mm256_slli_epi16(g6, 5)), b5);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), out);
-}
-
-template <DestMode M>
-QUORREL_AVX2 void PreparedSpan16Avx2(uint8_t* dst, const uint8_t* src, int plane, int n) {
-    for (; n >= 16; n -= 16, dst += 32, src += 16)
-        Prepared16x16<M>(dst, src, plane);
-    if (n > 0) {
-        alignas(32) uint8_t s[64] = {}, d[32] = {};
-        for (int k = 0; k < 4; ++k)
-            std::memcpy(s + k * 16, src + k * plane, size_t(n));
-        std::memcpy(d, dst, size_t(n) * 2);
-        Prepared16x16<M>(d, s, 16);
-        std::memcpy(dst, d, size_t(n) * 2);
-    }
-}
-
-template <DestMode M> PreparedSpanFn PreparedSpanFor(PixelFormat target, bool avx2) {
-    if (target == PixelFormat::R5G6B5) return avx2 ? &PreparedSpan16Avx2<M> : &PreparedSpan16<M>;
-    return avx2 ? &PreparedSpan32Avx2<M> : &PreparedSpan32<M>;
-}
-PreparedSpanFn PickPreparedSpan(PixelFormat target, Blend d, bool avx2) {
-    if (d == Blend::Zero) return PreparedSpanFor<DestMode::Zero>(target, avx2);
-    if (d == Blend::One) return PreparedSpanFor<DestMode::One>(target, avx2);
-    return PreparedSpanFor<DestMode::Scaled>(target, avx2);
 }
 
 // --- Texels ------------------------------------------------------------------------------------
@@ -674,6 +90,17 @@ struct Axis {
     }
     int At(int64_t i, Address a) const {
         return a == Address::Clamp ? At<Address::Clamp>(i) : At<Address::Wrap>(i);
+    }
+    // How many of the indices i, i + 1, ..., i + count - 1 map, from At(i) on, to texels that follow
+    // each other (*step 1) or to the same texel (*step 0, clamped past an edge): at least 1.
+    int Run(int64_t i, int count, Address a, int* step) const {
+        const int first = At(i, a);
+        *step = 1;
+        if (a == Address::Clamp && (i < 0 || i >= size)) {
+            *step = 0;
+            return i < 0 ? int(std::min<int64_t>(count, -i)) : count;
+        }
+        return std::min(count, size - first);
     }
 };
 inline Axis MakeAxis(int size) {
@@ -836,6 +263,11 @@ struct Context {
 
 // The columns [*first, *last) of row y inside all three edges and the clip: the same test as the
 // reference's per pixel, solved per edge with exact integer division.
+// One row of n source colours through a span loop.
+inline void SpanRow(SpanFn span, uint8_t* dst, const void* src, int n, uint32_t diffuse) {
+    span(dst, 0, static_cast<const uint8_t*>(src), 0, n, 1, diffuse);
+}
+
 bool RowSpan(const Triangle& t, int y, int left, int right, int* first, int* last) {
     int64_t lo = left, hi = right;
     const int64_t py = int64_t(y) * SubPixel, px = int64_t(left) * SubPixel;
@@ -889,11 +321,11 @@ void DrawTriangle(const Context& c, const Triangle& t) {
                         d = (d << 8) | uint32_t(s.Value()), s.Next();
                     colours[i] = c.textured ? ModulateArgb(colours[i], d) : d;
                 }
-                c.spanWhite(c.Pixel(x, y), colours, n, 0);
+                SpanRow(c.spanWhite, c.Pixel(x, y), colours, n, 0);
             } else if (c.textured) {
-                c.span(c.Pixel(x, y), colours, n, diffuse);
+                SpanRow(c.span, c.Pixel(x, y), colours, n, diffuse);
             } else {
-                c.spanWhite(c.Pixel(x, y), colours, n, 0);
+                SpanRow(c.spanWhite, c.Pixel(x, y), colours, n, 0);
             }
         }
     }
@@ -1020,9 +452,15 @@ bool DrawUnitRectangle(const Context& c, const Rect& rect, int left, int right, 
         span = c.spanA4R4G4B4;
     else
         return false;
+    // Rows that read texture rows one after another (or one row again) go to the loop together.
     const std::ptrdiff_t offset = std::ptrdiff_t(column) * BytesPerPixel(c.textureFormat);
-    for (int y = top; y < bottom; ++y)
-        span(c.Pixel(left, y), c.texture.Row(c.texture.v.At(y + dv, av)) + offset, n, rect.diffuse);
+    for (int y = top; y < bottom;) {
+        int step;
+        const int rows = c.texture.v.Run(y + dv, bottom - y, av, &step);
+        span(c.Pixel(left, y), c.target->pitch, c.texture.Row(c.texture.v.At(y + dv, av)) + offset,
+             std::ptrdiff_t(step) * c.texture.pitch, n, rows, rect.diffuse);
+        y += rows;
+    }
     return true;
 }
 
@@ -1038,7 +476,7 @@ void DrawRectangle(const Context& c, const Rect& rect) {
         std::fill(colours, colours + Chunk, rect.diffuse);
         for (int y = top; y < bottom; ++y)
             for (int x = left; x < right; x += Chunk)
-                c.spanWhite(c.Pixel(x, y), colours, std::min(Chunk, right - x), 0);
+                SpanRow(c.spanWhite, c.Pixel(x, y), colours, std::min(Chunk, right - x), 0);
         return;
     }
     const bool linear = (rect.minifies ? c.state->minFilter : c.state->magFilter) == Filter::Linear;
@@ -1084,7 +522,7 @@ void DrawRectangle(const Context& c, const Rect& rect) {
             for (int j = 0; j < rows; ++j) {
                 uint8_t* out = c.Pixel(x, y0 + j);
                 if (inPlace) {
-                    span(out, rows0[j] + offset, n, rect.diffuse);
+                    SpanRow(span, out, rows0[j] + offset, n, rect.diffuse);
                     continue;
                 }
                 if (linear)
@@ -1092,7 +530,7 @@ void DrawRectangle(const Context& c, const Rect& rect) {
                                    colours);
                 else
                     c.gather(rows0[j], columns0, n, colours);
-                span(out, colours, n, rect.diffuse);
+                SpanRow(span, out, colours, n, rect.diffuse);
             }
         }
     }
@@ -1105,7 +543,7 @@ void DrawFragment(const Context& c, const Fragment& f) {
     if (c.stats) ++c.stats->fragments;
     const uint32_t colour =
         c.textured ? ModulateArgb(c.mag.sample(c.texture, f.u, f.v), f.diffuse) : f.diffuse;
-    c.spanWhite(c.Pixel(f.x, f.y), &colour, 1, 0);
+    SpanRow(c.spanWhite, c.Pixel(f.x, f.y), &colour, 1, 0);
 }
 
 // --- Recorded draws ------------------------------------------------------------------------------
@@ -1148,7 +586,7 @@ struct DrawList::Entry {
     RasterState state;
     TextureInfo info;
     Kind kind = Kind::White;
-    bool avx2 = false;
+    InstructionSet set = InstructionSet::Sse2;
     // The call's prepared texture; empty when it has none.
     std::vector<uint8_t> prepared;
     int preparedPitch = 0, preparedPlane = 0, preparedStep = 0;
@@ -1209,7 +647,7 @@ void Prepare(Entry& e, uint32_t diffuse, Blend s, Blend d) {
             }
         }
     }
-    e.preparedSpan = PickPreparedSpan(e.target.format, d, e.avx2);
+    e.preparedSpan = PickPreparedSpan(e.target.format, d, e.set);
 }
 
 void RecordPrimitives(Entry& e, const ScreenVertex* vertices, int count, Topology topology) {
@@ -1306,9 +744,9 @@ void DrawList::Entry::DrawRows(int top, int bottom, DrawStats* stats) const {
     c.kind = kind;
     const Blend s = state.blend ? Reduced(state.source) : Blend::One;
     const Blend d = state.blend ? Reduced(state.destination) : Blend::Zero;
-    c.span = PickSpan(target.format, s, d, kind, Source::Argb, avx2);
-    c.spanWhite = PickSpan(target.format, s, d, Kind::White, Source::Argb, avx2);
-    c.spanA4R4G4B4 = PickSpan(target.format, s, d, kind, Source::A4R4G4B4, avx2);
+    c.span = PickSpan(target.format, s, d, kind, Source::Argb, set);
+    c.spanWhite = PickSpan(target.format, s, d, Kind::White, Source::Argb, set);
+    c.spanA4R4G4B4 = PickSpan(target.format, s, d, kind, Source::A4R4G4B4, set);
     c.mag = PickSamplers(info.format, state.magFilter, state.addressU, state.addressV);
     c.min = PickSamplers(info.format, state.minFilter, state.addressU, state.addressV);
     std::tie(c.gather, c.gatherLinear) = PickGathers(info.format);
@@ -1365,7 +803,7 @@ void DrawList::Add(const PixelBuffer& target, const RasterState& state, Topology
     e.state = state;
     e.state.texture = nullptr; // the description lives on in info
     e.info = TextureFor(state);
-    e.avx2 = UseAvx2();
+    e.set = ActiveInstructionSet();
     e.topology = topology;
     e.given.assign(vertices, vertices + count);
 }

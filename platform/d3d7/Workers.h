@@ -10,7 +10,4 @@ namespace d3d7 {
 // memory of its own. With one thread (or count 1) the calling thread runs them in order.
 void RunJobs(int count, const std::function<void(int)>& job);
 
-// Whether the span loops use AVX2 (ActiveInstructionSet() == Avx2), read once per draw.
-bool UseAvx2();
-
 } // namespace d3d7

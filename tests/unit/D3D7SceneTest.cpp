@@ -1,5 +1,5 @@
 // A random scene through the device, which records its draws and draws them at EndScene in bands
-// on the worker threads: one thread with SSE2 and several with AVX2 give the same bytes, and both
+// on the worker threads: one thread with SSE2 and several with AVX2 or AVX-512 give the same bytes, and all
 // give what the reference rasteriser gives drawing the same primitives one after another, even when
 // the scene locks a texture and changes it between two draws.
 #include <gtest/gtest.h>
@@ -186,14 +186,14 @@ TEST_F(D3D7Scene, EveryThreadCountAndInstructionSetDrawsTheReferencesBytes) {
         d3d7::InstructionSet set;
     };
     const Setting settings[] = {{1, d3d7::InstructionSet::Sse2}, {2, d3d7::InstructionSet::Avx2},
-                                {4, d3d7::InstructionSet::Sse2}};
+                                {2, d3d7::InstructionSet::Avx512}, {4, d3d7::InstructionSet::Sse2}};
     for (uint32_t seed = 1; seed <= 6; ++seed) {
         const std::vector<DrawSpec> scene = RandomScene(seed);
         for (bool sixteen : {false, true}) {
             const std::vector<uint8_t> reference =
                 DrawWithReference(sixteen ? d3d7::PixelFormat::R5G6B5 : d3d7::PixelFormat::X8R8G8B8, scene, seed);
             for (const Setting& setting : settings) {
-                if (!d3d7::SetInstructionSet(setting.set)) continue; // no AVX2 here
+                if (!d3d7::SetInstructionSet(setting.set)) continue; // not on this processor
                 d3d7::SetWorkerThreads(setting.threads);
                 const std::vector<uint8_t> drawn = DrawThroughDevice(sixteen ? R5G6B5() : X8R8G8B8(), scene, seed);
                 ASSERT_EQ(drawn.size(), reference.size());

@@ -215,7 +215,7 @@ struct Setting {
 class RasterCompare : public ::testing::TestWithParam<Setting> {
   protected:
     void SetUp() override {
-        if (!SetInstructionSet(GetParam().set)) GTEST_SKIP() << "no AVX2 on this processor";
+        if (!SetInstructionSet(GetParam().set)) GTEST_SKIP() << "this processor lacks the instruction set";
         SetWorkerThreads(GetParam().threads);
     }
     void TearDown() override {
@@ -226,11 +226,14 @@ class RasterCompare : public ::testing::TestWithParam<Setting> {
 
 INSTANTIATE_TEST_SUITE_P(Settings, RasterCompare,
                          ::testing::Values(Setting{1, InstructionSet::Sse2}, Setting{1, InstructionSet::Avx2},
-                                           Setting{2, InstructionSet::Sse2}, Setting{2, InstructionSet::Avx2},
-                                           Setting{3, InstructionSet::Avx2}),
+                                           Setting{1, InstructionSet::Avx512}, Setting{2, InstructionSet::Sse2},
+                                           Setting{2, InstructionSet::Avx2}, Setting{2, InstructionSet::Avx512},
+                                           Setting{3, InstructionSet::Avx2}, Setting{3, InstructionSet::Avx512}),
                          [](const ::testing::TestParamInfo<Setting>& info) {
+                             const InstructionSet set = info.param.set;
                              return std::to_string(info.param.threads) + "Threads" +
-                                    (info.param.set == InstructionSet::Avx2 ? "Avx2" : "Sse2");
+                                    (set == InstructionSet::Avx512 ? "Avx512"
+                                                                   : (set == InstructionSet::Avx2 ? "Avx2" : "Sse2"));
                          });
 
 TEST_P(RasterCompare, FastPathsGiveTheReferencePixels) {
@@ -345,6 +348,45 @@ TEST_P(RasterCompare, SpritesTakeTheRectangleLoopAndMatchTheReference) {
         EXPECT_EQ(stats.directRectangles, c.direct);
         EXPECT_EQ(stats.triangles, c.triangles);
     }
+}
+
+// Rectangles one texel per pixel whose rows run past the texture's top or bottom edge: clamped,
+// the edge row repeats; wrapped, the rows start again from the other edge. The rectangle loop hands
+// the span loop runs of rows at once, and each run must end where the texture's rows stop
+// following each other.
+TEST_P(RasterCompare, RectanglesReadingPastTheTextureRowsMatchTheReference) {
+    Random rnd(91);
+    Surface texture(32, 32, PixelFormat::A8R8G8B8);
+    for (uint8_t& b : texture.memory)
+        b = uint8_t(rnd.Word());
+    for (Address address : {Address::Clamp, Address::Wrap})
+        for (PixelFormat format : {PixelFormat::R5G6B5, PixelFormat::X8R8G8B8}) {
+            Surface fast(160, 120, format);
+            for (uint8_t& b : fast.memory)
+                b = uint8_t(rnd.Word());
+            Surface reference(fast);
+            RasterState s = FullClip(fast);
+            s.texture = &texture.buffer;
+            s.addressU = Address::Clamp;
+            s.addressV = address;
+            s.blend = true;
+            s.source = Blend::SrcAlpha;
+            s.destination = Blend::InvSrcAlpha;
+            std::vector<ScreenVertex> v;
+            for (int i = 0; i < 200; ++i) {
+                // From 40 texels above the texture to 40 below it, 1 to 100 rows high.
+                const int first = rnd.Int(-40, 40), rows = rnd.Int(1, 100);
+                const float x = float(rnd.Int(-8, 136)), y = float(rnd.Int(-std::min(rows - 1, 8), 110));
+                AddQuad(v, x, y, x + 32, y + float(rows), (rnd.Word() << 24) | 0xFFFFFF, 0, float(first) / 32, 1,
+                        float(first + rows) / 32);
+            }
+            DrawStats stats;
+            Render(Rasteriser::Fast, fast, s, Topology::TriangleList, v, &stats);
+            Render(Rasteriser::Reference, reference, s, Topology::TriangleList, v);
+            EXPECT_EQ(stats.directRectangles, 200);
+            EXPECT_TRUE(fast.memory == reference.memory)
+                << (address == Address::Clamp ? "clamp" : "wrap") << ", target " << int(format);
+        }
 }
 
 } // namespace

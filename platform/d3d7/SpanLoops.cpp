@@ -1,0 +1,23 @@
+// Picking a span loop from the instruction set in use.
+#include "platform/d3d7/SpanLoops.h"
+
+namespace d3d7::spans {
+
+SpanFn PickSpan(PixelFormat target, Blend s, Blend d, Kind k, Source src, InstructionSet set) {
+    switch (set) {
+    case InstructionSet::Avx512:
+        return PickSpanAvx512(target, s, d, k, src);
+    case InstructionSet::Avx2:
+        return PickSpanAvx2(target, s, d, k, src);
+    default:
+        return PickSpanSse2(target, s, d, k, src);
+    }
+}
+
+// Prepared spans read no more than they write and gain nothing from wider registers than AVX2's.
+PreparedSpanFn PickPreparedSpan(PixelFormat target, Blend d, InstructionSet set) {
+    if (set == InstructionSet::Avx2 || set == InstructionSet::Avx512) return PickPreparedSpanAvx2(target, d);
+    return PickPreparedSpanSse2(target, d);
+}
+
+} // namespace d3d7::spans
