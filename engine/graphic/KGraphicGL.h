@@ -119,7 +119,7 @@ private:
     // another size has been loaded into the picture.
     int arrayWidth, arrayHeight;
 
-    static float batchVertices[batchCapacity * 3];
+    static float batchVertices[batchCapacity * 2];
     static float batchColors[batchCapacity * 4];
     static float batchTexCoords[batchCapacity * 2];
     static int batchVertexCount;

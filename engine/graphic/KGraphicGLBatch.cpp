@@ -1,7 +1,7 @@
 #include "engine/graphic/KGraphicGL.h"
 
 // One batch for the whole program, in static storage: the benchmark's frames allocate nothing.
-float KGraphicGL::batchVertices[batchCapacity * 3];
+float KGraphicGL::batchVertices[batchCapacity * 2];
 float KGraphicGL::batchColors[batchCapacity * 4];
 float KGraphicGL::batchTexCoords[batchCapacity * 2];
 int KGraphicGL::batchVertexCount = 0;
@@ -38,23 +38,24 @@ void KGraphicGL::BlitBatched(float sx1, float sy1, float sx2, float sy2, float d
     float height = float(screenHeight);
     float yTop = height - top;
     float yBottom = height - bottom;
-    float sL = sx1 / textureWidth, sR = sx2 / textureWidth;
-    float tT = sy1 / textureHeight, tB = sy2 / textureHeight;
+    // The four texture coordinates as one four-lane division (the compiler does them at once).
+    const float source[4] = {sx1, sx2, sy1, sy2};
+    const float side[4] = {textureWidth, textureWidth, textureHeight, textureHeight};
+    float coordinate[4];
+    for (int i = 0; i < 4; ++i)
+        coordinate[i] = source[i] / side[i];
+    const float sL = coordinate[0], sR = coordinate[1], tT = coordinate[2], tB = coordinate[3];
 
     int k = batchVertexCount;
-    float* v = batchVertices + k * 3;
+    float* v = batchVertices + k * 2; // x and y; OpenGL takes z as 0
     v[0] = left;
     v[1] = yTop;
-    v[2] = 0;
-    v[3] = left;
-    v[4] = yBottom;
-    v[5] = 0;
+    v[2] = left;
+    v[3] = yBottom;
+    v[4] = right;
+    v[5] = yBottom;
     v[6] = right;
-    v[7] = yBottom;
-    v[8] = 0;
-    v[9] = right;
-    v[10] = yTop;
-    v[11] = 0;
+    v[7] = yTop;
 
     float* c = batchColors + k * 4;
     for (int i = 0; i < 16; i += 4) {
@@ -83,7 +84,7 @@ void KGraphicGL::EndBatch() {
         glEnableClientState(GL_VERTEX_ARRAY);
         glEnableClientState(GL_COLOR_ARRAY);
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glVertexPointer(3, GL_FLOAT, 0, batchVertices);
+        glVertexPointer(2, GL_FLOAT, 0, batchVertices);
         glColorPointer(4, GL_FLOAT, 0, batchColors);
         glTexCoordPointer(2, GL_FLOAT, 0, batchTexCoords);
         batchArraysEnabled = true;
