@@ -490,6 +490,44 @@ ScreenVertex Device::ToScreen(const ClipVertex& v) const {
     return s;
 }
 
+// The common case of untransformed vertices in one pass, with exactly the arithmetic of
+// TransformVertex, InsideAll and ToScreen, the matrix and viewport read once: false at the first
+// vertex outside the clip volume.
+bool Device::ProjectAllInside(const VertexLayout& layout, const uint8_t* data, DWORD count,
+                              ScreenVertex* out) const {
+    const double (*m)[4] = combined_;
+    const double m00 = m[0][0], m10 = m[1][0], m20 = m[2][0], m30 = m[3][0];
+    const double m01 = m[0][1], m11 = m[1][1], m21 = m[2][1], m31 = m[3][1];
+    const double m02 = m[0][2], m12 = m[1][2], m22 = m[2][2], m32 = m[3][2];
+    const double m03 = m[0][3], m13 = m[1][3], m23 = m[2][3], m33 = m[3][3];
+    const double halfWidth = viewport_.dwWidth * 0.5, halfHeight = viewport_.dwHeight * 0.5;
+    const double left = viewport_.dwX, top = viewport_.dwY;
+    const size_t stride = size_t(layout.stride);
+    const int diffuse = layout.diffuse, texture = layout.texture;
+    for (DWORD i = 0; i < count; ++i, data += stride) {
+        float position[3];
+        std::memcpy(position, data, sizeof position);
+        const double x = position[0], y = position[1], z = position[2];
+        const double cx = x * m00 + y * m10 + z * m20 + m30;
+        const double cy = x * m01 + y * m11 + z * m21 + m31;
+        const double cz = x * m02 + y * m12 + z * m22 + m32;
+        const double cw = x * m03 + y * m13 + z * m23 + m33;
+        if (cz < 0 || cw - cz < 0 || cw - 1e-6 < 0) return false; // InsideAll's planes
+        const double px = cw == 1.0 ? cx : cx / cw, py = cw == 1.0 ? cy : cy / cw;
+        ScreenVertex& s = out[i];
+        s.x = float(left + (px + 1.0) * halfWidth);
+        s.y = float(top + (1.0 - py) * halfHeight);
+        s.diffuse = 0xFFFFFFFF;
+        if (diffuse >= 0) std::memcpy(&s.diffuse, data + diffuse, 4);
+        s.u = s.v = 0.0f;
+        if (texture >= 0) {
+            std::memcpy(&s.u, data + texture, 4);
+            std::memcpy(&s.v, data + texture + 4, 4);
+        }
+    }
+    return true;
+}
+
 bool Device::Culled(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) const {
     DWORD mode = renderStates_[D3DRENDERSTATE_CULLMODE];
     if (mode != D3DCULL_CW && mode != D3DCULL_CCW) return false;
@@ -565,14 +603,15 @@ HRESULT Device::Submit(D3DPRIMITIVETYPE type, const VertexLayout& layout, const 
         UpdateCombined(layout);
         screen_.resize(count);
         bool allInside = true;
-        for (DWORD i = 0; i < count && allInside; ++i) {
-            const ClipVertex c = TransformVertex(layout, data + size_t(i) * size_t(layout.stride));
-            allInside = screenSpace_ || InsideAll(c);
-            screen_[i] = ToScreen(c);
+        if (screenSpace_) {
+            for (DWORD i = 0; i < count; ++i)
+                screen_[i] = ToScreen(TransformVertex(layout, data + size_t(i) * size_t(layout.stride)));
+        } else {
+            allInside = ProjectAllInside(layout, data, count, screen_.data());
         }
         if (allInside) {
             Topology topology = type == D3DPT_TRIANGLESTRIP ? Topology::TriangleStrip : ListOf(type);
-            recorded_.Add(target, state, topology, screen_.data(), int(screen_.size()));
+            recorded_.Add(target, state, topology, screen_);
             Recorded();
             return D3D_OK;
         }

@@ -91,6 +91,9 @@ class DrawList {
 
     void Add(const PixelBuffer& target, const RasterState& state, Topology topology,
              const ScreenVertex* vertices, int count);
+    // The same, taking the vertices over: vertices is left with other contents to reuse.
+    void Add(const PixelBuffer& target, const RasterState& state, Topology topology,
+             std::vector<ScreenVertex>& vertices);
     // Sets the target's pixels [left, right) × [top, bottom) (clipped to it) to a stored value.
     void AddFill(const PixelBuffer& target, int left, int top, int right, int bottom, uint32_t value);
     bool Empty() const;
@@ -104,6 +107,7 @@ class DrawList {
     // Rows [top, bottom) of every entry, in order, on the calling thread.
     void DrawRows(int top, int bottom, DrawStats* stats) const;
     Entry& Next();
+    Entry* Begin(const PixelBuffer& target, const RasterState& state, Topology topology);
     std::vector<std::unique_ptr<Entry>> entries_;
     size_t used_ = 0;
 };

@@ -795,8 +795,20 @@ DrawList::Entry& DrawList::Next() {
 
 void DrawList::Add(const PixelBuffer& target, const RasterState& state, Topology topology,
                    const ScreenVertex* vertices, int count) {
+    if (!vertices || count <= 0) return;
+    if (Entry* e = Begin(target, state, topology)) e->given.assign(vertices, vertices + count);
+}
+
+void DrawList::Add(const PixelBuffer& target, const RasterState& state, Topology topology,
+                   std::vector<ScreenVertex>& vertices) {
+    if (vertices.empty() || vertices.size() > size_t(INT32_MAX)) return;
+    if (Entry* e = Begin(target, state, topology)) e->given.swap(vertices);
+}
+
+// A new entry for a draw of the state, or null when the draw can write nothing.
+DrawList::Entry* DrawList::Begin(const PixelBuffer& target, const RasterState& state, Topology topology) {
     ClipRect clip;
-    if (!vertices || count <= 0 || !ClipFor(target, state, &clip)) return;
+    if (!ClipFor(target, state, &clip)) return nullptr;
     Entry& e = Next();
     e.target = target;
     e.clip = clip;
@@ -805,7 +817,7 @@ void DrawList::Add(const PixelBuffer& target, const RasterState& state, Topology
     e.info = TextureFor(state);
     e.set = ActiveInstructionSet();
     e.topology = topology;
-    e.given.assign(vertices, vertices + count);
+    return &e;
 }
 
 // Takes the call apart: primitives found, span loops' kind chosen, texels prepared. Runs when

@@ -227,6 +227,54 @@ TEST_F(D3D7Device, TransformsComposeInRowVectorOrderThenMapThroughTheViewport) {
     EXPECT_EQ(Rgb(32, 24), 0x00FF00u);
 }
 
+// Draws with every vertex inside the clip volume and no culling take a one-pass projection; with
+// culling they take the general way through clipping. Under a perspective projection (w other than
+// 1, different per vertex) and an off-centre viewport both give the same pixels.
+TEST_F(D3D7Device, TheOnePassProjectionMatchesTheGeneralWay) {
+    Open(96, 80, X8R8G8B8());
+    D3DMATRIX projection{};
+    projection._11 = 1.5f, projection._22 = 1.25f;
+    projection._33 = 0.5f, projection._34 = 1.0f; // w = z
+    projection._43 = 0.25f;
+    ASSERT_EQ(device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &projection), D3D_OK);
+    D3DVIEWPORT7 viewport{5, 3, 83, 71, 0.0f, 1.0f};
+    ASSERT_EQ(device->SetViewport(&viewport), D3D_OK);
+    device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    std::vector<D3DLVERTEX> triangles;
+    uint32_t seed = 7;
+    auto next = [&seed](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * float(seed >> 8) / float(1u << 24);
+    };
+    for (int i = 0; i < 40; ++i) {
+        const float z = next(0.6f, 3.0f);
+        const float x = next(-0.5f, 0.5f) * z, y = next(-0.6f, 0.6f) * z;
+        const D3DCOLOR colour = 0x80000000u | (uint32_t(i * 6151) & 0xFFFFFF);
+        // Counter-clockwise on the screen, so that clockwise culling keeps them all.
+        triangles.push_back(L(x, y, colour, 0, 0, z));
+        triangles.push_back(L(x + next(0.05f, 0.4f) * z, y + next(-0.1f, 0.1f) * z, colour, 0, 0, z * 1.01f));
+        triangles.push_back(L(x + next(-0.1f, 0.1f) * z, y + next(0.05f, 0.4f) * z, colour, 0, 0, z * 0.99f));
+    }
+    auto draw = [&](DWORD cull) {
+        device->SetRenderState(D3DRENDERSTATE_CULLMODE, cull);
+        ClearTarget();
+        EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, triangles.data(),
+                                        DWORD(triangles.size()), 0),
+                  D3D_OK);
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) pixels.push_back(Rgb(x, y));
+        return pixels;
+    };
+    const std::vector<uint32_t> onePass = draw(D3DCULL_NONE), general = draw(D3DCULL_CW);
+    size_t drawn = 0;
+    for (uint32_t p : onePass) drawn += p != (kBackground & 0xFFFFFF);
+    EXPECT_GT(drawn, size_t(1000));
+    EXPECT_TRUE(onePass == general);
+}
+
 // The engine's blit: a 32 x 32 strip in local space, moved by the world half a pixel up and
 // left of (100, 50), covers the pixels 100..131 x 50..81, each showing its own texel.
 TEST_F(D3D7Device, ASpriteQuadShowsEachTexelOnItsOwnPixel) {
