@@ -333,7 +333,7 @@ void DrawTriangle(const Context& c, const Triangle& t) {
 
 // --- Rectangles ----------------------------------------------------------------------------------
 
-struct Rect {
+struct alignas(64) Rect { // one cache line each
     int32_t xlo, xhi, ylo, yhi;
     int64_t ulo, uhi, vlo, vhi; // texture coordinates at the low and high edges
     uint32_t diffuse;
@@ -756,7 +756,17 @@ void DrawList::Entry::DrawRows(int top, int bottom, DrawStats* stats) const {
     const bool bandEmpty = c.clip.Empty();
 
     auto fragment = [&](const Fragment& f) { DrawFragment(c, f); };
-    for (const Primitive& p : primitives) {
+    // A band draws a scattered few of the rectangles, which are past the caches by then: each is
+    // fetched a few primitives ahead of its turn.
+    constexpr size_t ahead = 16;
+    const size_t count = primitives.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + ahead < count) {
+            const Primitive& next = primitives[i + ahead];
+            if (next.type == PrimitiveType::Rectangle && next.bottom > c.clip.top && next.top < c.clip.bottom)
+                __builtin_prefetch(&rects[size_t(next.index)]);
+        }
+        const Primitive& p = primitives[i];
         c.stats = stats && p.countRow >= top && p.countRow < bottom ? stats : nullptr;
         if (!c.stats && (bandEmpty || p.bottom <= c.clip.top || p.top >= c.clip.bottom)) continue;
         switch (p.type) {
