@@ -12,8 +12,6 @@
 // All of it computes exactly what DrawReference computes: same set-up (RasterSetup.h), same
 // colour rules (ColorRules.h). Nothing here is global, so calls on disjoint clip rectangles of one
 // target may run on different threads.
-#include <immintrin.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
