@@ -1,6 +1,7 @@
 // The primary surface shown in its window: copied into SDL's window surface in that surface's
 // own format and pitch, and handed to the X server.
 #include <SDL.h>
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <cstring>
@@ -66,6 +67,21 @@ const NarrowingTables& Narrowing() {
     return tables;
 }
 
+// Eight R5G6B5 pixels to eight 0xFFRRGGBB words, widened by bit replication as the tables do.
+inline void Widen8(const uint8_t* in, uint8_t* out) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i r5 = _mm_srli_epi16(v, 11);
+    const __m128i g6 = _mm_and_si128(_mm_srli_epi16(v, 5), _mm_set1_epi16(63));
+    const __m128i b5 = _mm_and_si128(v, _mm_set1_epi16(31));
+    const __m128i r = _mm_or_si128(_mm_slli_epi16(r5, 3), _mm_srli_epi16(r5, 2));
+    const __m128i g = _mm_or_si128(_mm_slli_epi16(g6, 2), _mm_srli_epi16(g6, 4));
+    const __m128i b = _mm_or_si128(_mm_slli_epi16(b5, 3), _mm_srli_epi16(b5, 2));
+    const __m128i bg = _mm_or_si128(b, _mm_slli_epi16(g, 8));
+    const __m128i rx = _mm_or_si128(r, _mm_set1_epi16(short(0xFF00)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(bg, rx));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi16(bg, rx));
+}
+
 enum class WindowFormat { Xrgb8888, Rgb565, Other };
 
 WindowFormat Classify(const SDL_PixelFormat* format) {
@@ -88,9 +104,11 @@ void ConvertRow(const uint8_t* in, PixelFormat from, uint8_t* out, const SDL_Pix
         return;
     }
     if (kind == WindowFormat::Xrgb8888 && from == PixelFormat::R5G6B5) {
+        int x = 0;
+        for (; x + 8 <= count; x += 8) Widen8(in + 2 * x, out + 4 * x);
         const WideningTables& t = Widening();
         auto* target = reinterpret_cast<uint32_t*>(out);
-        for (int x = 0; x < count; ++x) target[x] = 0xFF000000u | t.low[in[2 * x]] | t.high[in[2 * x + 1]];
+        for (; x < count; ++x) target[x] = 0xFF000000u | t.low[in[2 * x]] | t.high[in[2 * x + 1]];
         return;
     }
     if (kind == WindowFormat::Rgb565 && (from == PixelFormat::X8R8G8B8 || from == PixelFormat::A8R8G8B8)) {

@@ -648,6 +648,39 @@ void Prepare(Entry& e, uint32_t diffuse, Blend s, Blend d) {
     e.preparedSpan = PickPreparedSpan(e.target.format, d, e.set);
 }
 
+// The six vertices of a pair of list triangles snapped as ToFixedVertex snaps them, each distinct
+// value once: a sprite's quad has two x values and two y values, u following x and v following
+// y, so eight conversions do instead of twenty-four (equal values snap equal). False, and nothing
+// written, when the vertices are not of that shape.
+bool SnapQuad(const ScreenVertex* v, int tw, int th, FixedVertex* out) {
+    const float x0 = v[0].x, y0 = v[0].y, u0 = v[0].u, v0 = v[0].v;
+    int x1 = -1, y1 = -1; // the first vertex with the other x, the other y
+    for (int i = 1; i < 6; ++i) {
+        if (v[i].x == x0) {
+            if (v[i].u != u0) return false;
+        } else if (x1 < 0) {
+            x1 = i;
+        } else if (v[i].x != v[x1].x || v[i].u != v[x1].u) {
+            return false;
+        }
+        if (v[i].y == y0) {
+            if (v[i].v != v0) return false;
+        } else if (y1 < 0) {
+            y1 = i;
+        } else if (v[i].y != v[y1].y || v[i].v != v[y1].v) {
+            return false;
+        }
+    }
+    if (x1 < 0 || y1 < 0) return false;
+    const int32_t fx[2] = {ToFixed(x0), ToFixed(v[x1].x)}, fy[2] = {ToFixed(y0), ToFixed(v[y1].y)};
+    const int64_t fu[2] = {ToTexel(u0, tw), ToTexel(v[x1].u, tw)}, fv[2] = {ToTexel(v0, th), ToTexel(v[y1].v, th)};
+    for (int i = 0; i < 6; ++i) {
+        const int sx = v[i].x == x0 ? 0 : 1, sy = v[i].y == y0 ? 0 : 1;
+        out[i] = FixedVertex{fx[sx], fy[sy], fu[sx], fv[sy], v[i].diffuse};
+    }
+    return true;
+}
+
 void RecordPrimitives(Entry& e, const ScreenVertex* vertices, int count, Topology topology) {
     const bool textured = e.info.bits != nullptr;
     const int tw = e.info.width, th = e.info.height;
@@ -669,22 +702,31 @@ void RecordPrimitives(Entry& e, const ScreenVertex* vertices, int count, Topolog
     // Triangles in order; a pair that makes a rectangle (list: 2k and 2k + 1; strip: any two
     // consecutive) goes to the rectangle loop as one.
     const int triangles = TriangleCount(topology, count);
-    // Each vertex snapped once, in a loop of its own (a strip's vertices serve three triangles).
+    // A strip's vertices serve three triangles each, so they are snapped once, in a loop of their
+    // own; a list's are snapped as its triangles come, a sprite's quad by SnapQuad.
+    const bool strip = topology == Topology::TriangleStrip;
     static thread_local std::vector<FixedVertex> snapped;
-    snapped.resize(size_t(count));
-    for (int i = 0; i < count; ++i)
-        snapped[size_t(i)] = fixed(i);
-    const FixedVertex* all = snapped.data();
+    if (strip) {
+        snapped.resize(size_t(count));
+        for (int i = 0; i < count; ++i)
+            snapped[size_t(i)] = fixed(i);
+    }
+    auto at = [&](int i) { return strip ? snapped[size_t(i)] : fixed(i); };
     FixedVertex v[6];
     for (int k = 0; k < triangles;) {
-        int a, b, c;
-        TriangleVertices(topology, k, &a, &b, &c);
-        v[0] = all[a], v[1] = all[b], v[2] = all[c];
-        const bool pairable = k + 1 < triangles && (topology == Topology::TriangleStrip || k % 2 == 0);
+        const bool pairable = k + 1 < triangles && (strip || k % 2 == 0);
+        const bool quad = pairable && !strip && SnapQuad(vertices + 3 * k, tw, th, v);
+        if (!quad) {
+            int a, b, c;
+            TriangleVertices(topology, k, &a, &b, &c);
+            v[0] = at(a), v[1] = at(b), v[2] = at(c);
+        }
         if (pairable) {
-            int a2, b2, c2;
-            TriangleVertices(topology, k + 1, &a2, &b2, &c2);
-            v[3] = all[a2], v[4] = all[b2], v[5] = all[c2];
+            if (!quad) {
+                int a2, b2, c2;
+                TriangleVertices(topology, k + 1, &a2, &b2, &c2);
+                v[3] = at(a2), v[4] = at(b2), v[5] = at(c2);
+            }
             const FixedVertex* const pair[6] = {&v[0], &v[1], &v[2], &v[3], &v[4], &v[5]};
             Rect rect;
             if (AsRectangle(pair, textured, &rect)) {
@@ -887,8 +929,9 @@ void DrawList::DrawAll(DrawStats* stats) {
     if (height == 0) return;
     RunJobs(int(used_), [&](int i) { entries_[size_t(i)]->Record(); });
     const int threads = WorkerThreads();
-    // A few bands per thread, so that one slow band does not hold the others up.
-    const int bands = threads <= 1 ? 1 : std::min(threads * 2, height);
+    // One band per thread: every band walks the whole list and sets up the sprites it cuts through
+    // again, and more of them measured slower (random sprites load the bands evenly).
+    const int bands = threads <= 1 ? 1 : std::min(threads, height);
     std::vector<DrawStats> counts(static_cast<size_t>(bands));
     RunJobs(bands, [&](int band) {
         DrawRows(int(int64_t(height) * band / bands), int(int64_t(height) * (band + 1) / bands),

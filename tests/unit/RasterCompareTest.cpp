@@ -2,6 +2,7 @@
 // under random states give the same bytes, and the engine's sprite case takes the rectangle loop.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -347,6 +348,60 @@ TEST_P(RasterCompare, SpritesTakeTheRectangleLoopAndMatchTheReference) {
         EXPECT_EQ(stats.rectangles, c.rectangles);
         EXPECT_EQ(stats.directRectangles, c.direct);
         EXPECT_EQ(stats.triangles, c.triangles);
+    }
+}
+
+// Pairs of list triangles that look like a sprite's quad on the screen vertices but are not a
+// rectangle once snapped, or not quite a quad: each takes the way its snapped vertices call for
+// and gives the reference's pixels.
+TEST_P(RasterCompare, NearQuadsTakeTheWayTheirSnappedVerticesCallFor) {
+    const float nan = std::nanf("");
+    struct Case {
+        const char* what;
+        std::vector<ScreenVertex> vertices;
+        int rectangles, triangles;
+    };
+    std::vector<ScreenVertex> quad;
+    AddQuad(quad, 4.5f, 3, 36.5f, 35, 0x80FFFFFF);
+    std::vector<ScreenVertex> sliver; // two x values a 32nd of a pixel apart snap to one
+    AddQuad(sliver, 10, 2, 10.02f, 30, 0x80FFFFFF);
+    std::vector<ScreenVertex> turned = quad; // u no longer follows x
+    turned[1].u = 0.5f;
+    // Both triangles the same three corners: they miss the same corner and overlap.
+    std::vector<ScreenVertex> overlapping(quad.begin(), quad.begin() + 3);
+    overlapping.insert(overlapping.end(), quad.begin(), quad.begin() + 3);
+    std::vector<ScreenVertex> notANumber = quad;
+    notANumber[4].x = nan;
+    std::vector<ScreenVertex> twoColours = quad;
+    twoColours[5].diffuse = 0x40FFFFFF;
+    const Case cases[] = {
+        {"quad", quad, 1, 0},
+        {"sliver", sliver, 0, 2},
+        {"u not following x", turned, 0, 2},
+        {"overlapping", overlapping, 0, 2},
+        {"NaN", notANumber, 0, 2},
+        {"two colours", twoColours, 0, 2},
+    };
+    Surface texture(32, 32, PixelFormat::A8R8G8B8);
+    Random rnd(5);
+    for (uint8_t& b : texture.memory)
+        b = uint8_t(rnd.Word());
+    for (const Case& c : cases) {
+        Surface fast(48, 40, PixelFormat::X8R8G8B8);
+        for (uint8_t& b : fast.memory)
+            b = uint8_t(rnd.Word());
+        Surface reference(fast);
+        RasterState s = FullClip(fast);
+        s.texture = &texture.buffer;
+        s.blend = true;
+        s.source = Blend::SrcAlpha;
+        s.destination = Blend::InvSrcAlpha;
+        DrawStats stats;
+        Render(Rasteriser::Fast, fast, s, Topology::TriangleList, c.vertices, &stats);
+        Render(Rasteriser::Reference, reference, s, Topology::TriangleList, c.vertices);
+        EXPECT_EQ(stats.rectangles, c.rectangles) << c.what;
+        EXPECT_LE(stats.triangles, c.triangles) << c.what; // a triangle that covers nothing is dropped
+        EXPECT_TRUE(fast.memory == reference.memory) << c.what;
     }
 }
 
