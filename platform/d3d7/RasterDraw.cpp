@@ -673,7 +673,8 @@ bool SnapQuad(const ScreenVertex* v, int tw, int th, FixedVertex* out) {
     }
     if (x1 < 0 || y1 < 0) return false;
     const int32_t fx[2] = {ToFixed(x0), ToFixed(v[x1].x)}, fy[2] = {ToFixed(y0), ToFixed(v[y1].y)};
-    const int64_t fu[2] = {ToTexel(u0, tw), ToTexel(v[x1].u, tw)}, fv[2] = {ToTexel(v0, th), ToTexel(v[y1].v, th)};
+    const int64_t fu[2] = {ToTexel(u0, tw), ToTexel(v[x1].u, tw)},
+                  fv[2] = {ToTexel(v0, th), ToTexel(v[y1].v, th)};
     for (int i = 0; i < 6; ++i) {
         const int sx = v[i].x == x0 ? 0 : 1, sy = v[i].y == y0 ? 0 : 1;
         out[i] = FixedVertex{fx[sx], fy[sy], fu[sx], fv[sy], v[i].diffuse};

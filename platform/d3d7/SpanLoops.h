@@ -67,7 +67,8 @@ template <Blend S, Blend D> constexpr bool NeedsClamp() {
 // The state's loop from a family of them: Loop<T, S, D, K, Src>::Run for each combination.
 template <template <PixelFormat, Blend, Blend, Kind, Source> class Loop> struct Picker {
     template <PixelFormat T, Blend S, Blend D, Kind K> static SpanFn With(Source src) {
-        return src == Source::Argb ? &Loop<T, S, D, K, Source::Argb>::Run : &Loop<T, S, D, K, Source::A4R4G4B4>::Run;
+        return src == Source::Argb ? &Loop<T, S, D, K, Source::Argb>::Run
+                                   : &Loop<T, S, D, K, Source::A4R4G4B4>::Run;
     }
     template <PixelFormat T, Blend S, Blend D> static SpanFn With(Kind k, Source src) {
         if (k == Kind::White) return With<T, S, D, Kind::White>(src);

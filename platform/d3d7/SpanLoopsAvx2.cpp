@@ -106,8 +106,10 @@ struct Diffuse16 {
     __m256i a, r, g, b;
 };
 
+// Always inlined: a call would pass the diffuse registers through memory every sixteen pixels.
 template <PixelFormat Target, Blend S, Blend D, Kind K, Source Src>
-QUORREL_AVX2 inline void Blend16(uint8_t* dst, const uint8_t* src, const Diffuse16& diffuse) {
+QUORREL_AVX2 __attribute__((always_inline)) inline void Blend16(uint8_t* dst, const uint8_t* src,
+                                                                const Diffuse16& diffuse) {
     Px16 s = LoadSource16<Src>(src);
     if constexpr (K != Kind::White) s.a = Mul8x16(s.a, diffuse.a);
     if constexpr (K == Kind::Constant) {
@@ -268,7 +270,6 @@ QUORREL_AVX2 void PreparedSpan16Avx2(uint8_t* dst, const uint8_t* src, int plane
         std::memcpy(dst, d, size_t(n) * 2);
     }
 }
-
 
 template <DestMode M> PreparedSpanFn PreparedFor(PixelFormat target) {
     return target == PixelFormat::R5G6B5 ? &PreparedSpan16Avx2<M> : &PreparedSpan32Avx2<M>;

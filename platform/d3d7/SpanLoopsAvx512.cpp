@@ -96,10 +96,12 @@ template <PixelFormat Target> QUORREL_AVX512 inline Px32 LoadTarget32(const uint
     }
 }
 
-template <PixelFormat Target> QUORREL_AVX512 inline void StoreTarget32(uint8_t* p, __m512i r, __m512i g, __m512i b) {
+template <PixelFormat Target>
+QUORREL_AVX512 inline void StoreTarget32(uint8_t* p, __m512i r, __m512i g, __m512i b) {
     if constexpr (Target == PixelFormat::R5G6B5) {
         const __m512i r5 = Mul8x32(r, Set32(31)), g6 = Mul8x32(g, Set32(63)), b5 = Mul8x32(b, Set32(31));
-        Store16Bit(p, _mm512_or_si512(_mm512_or_si512(_mm512_slli_epi16(r5, 11), _mm512_slli_epi16(g6, 5)), b5));
+        Store16Bit(p,
+                   _mm512_or_si512(_mm512_or_si512(_mm512_slli_epi16(r5, 11), _mm512_slli_epi16(g6, 5)), b5));
     } else {
         const __m512i bg = _mm512_or_si512(b, _mm512_slli_epi16(g, 8));
         const __m512i ra = _mm512_or_si512(r, Set32(0xFF00)); // the X byte
@@ -123,8 +125,10 @@ struct Diffuse32 {
     __m512i a, r, g, b;
 };
 
+// Always inlined: a call would pass the diffuse registers through memory every 32 pixels.
 template <PixelFormat Target, Blend S, Blend D, Kind K, Source Src>
-QUORREL_AVX512 inline void Blend32(uint8_t* dst, const uint8_t* src, const Diffuse32& diffuse) {
+QUORREL_AVX512 __attribute__((always_inline)) inline void Blend32(uint8_t* dst, const uint8_t* src,
+                                                                  const Diffuse32& diffuse) {
     Px32 s = LoadSource32<Src>(src);
     if constexpr (K != Kind::White) s.a = Mul8x32(s.a, diffuse.a);
     if constexpr (K == Kind::Constant) {

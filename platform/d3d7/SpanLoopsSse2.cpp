@@ -84,7 +84,6 @@ template <PixelFormat Target> inline void StoreTarget(uint8_t* p, __m128i r, __m
     }
 }
 
-
 template <Blend F> inline __m128i Scale(__m128i c, __m128i alpha) {
     if constexpr (F == Blend::Zero)
         return _mm_setzero_si128();
@@ -100,8 +99,9 @@ struct Diffuse8 {
     __m128i a, r, g, b;
 };
 
+// Always inlined: a call would pass the diffuse registers through memory every eight pixels.
 template <PixelFormat Target, Blend S, Blend D, Kind K, Source Src>
-inline void Blend8(uint8_t* dst, const void* src, const Diffuse8& diffuse) {
+__attribute__((always_inline)) inline void Blend8(uint8_t* dst, const void* src, const Diffuse8& diffuse) {
     Px8 s = Src == Source::Argb ? LoadArgb(static_cast<const uint32_t*>(src))
                                 : LoadA4R4G4B4(static_cast<const uint16_t*>(src));
     if constexpr (K != Kind::White) s.a = Mul8x8(s.a, diffuse.a);
