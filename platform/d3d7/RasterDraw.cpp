@@ -654,31 +654,34 @@ void Prepare(Entry& e, uint32_t diffuse, Blend s, Blend d) {
 // written, when the vertices are not of that shape.
 bool SnapQuad(const ScreenVertex* v, int tw, int th, FixedVertex* out) {
     const float x0 = v[0].x, y0 = v[0].y, u0 = v[0].u, v0 = v[0].v;
-    int x1 = -1, y1 = -1; // the first vertex with the other x, the other y
+    int x1 = -1, y1 = -1;             // the first vertex with the other x, the other y
+    int sideX[6] = {}, sideY[6] = {}; // which of the two values each vertex has (a NaN equals nothing)
     for (int i = 1; i < 6; ++i) {
         if (v[i].x == x0) {
             if (v[i].u != u0) return false;
         } else if (x1 < 0) {
-            x1 = i;
+            x1 = i, sideX[i] = 1;
         } else if (v[i].x != v[x1].x || v[i].u != v[x1].u) {
             return false;
+        } else {
+            sideX[i] = 1;
         }
         if (v[i].y == y0) {
             if (v[i].v != v0) return false;
         } else if (y1 < 0) {
-            y1 = i;
+            y1 = i, sideY[i] = 1;
         } else if (v[i].y != v[y1].y || v[i].v != v[y1].v) {
             return false;
+        } else {
+            sideY[i] = 1;
         }
     }
     if (x1 < 0 || y1 < 0) return false;
     const int32_t fx[2] = {ToFixed(x0), ToFixed(v[x1].x)}, fy[2] = {ToFixed(y0), ToFixed(v[y1].y)};
     const int64_t fu[2] = {ToTexel(u0, tw), ToTexel(v[x1].u, tw)},
                   fv[2] = {ToTexel(v0, th), ToTexel(v[y1].v, th)};
-    for (int i = 0; i < 6; ++i) {
-        const int sx = v[i].x == x0 ? 0 : 1, sy = v[i].y == y0 ? 0 : 1;
-        out[i] = FixedVertex{fx[sx], fy[sy], fu[sx], fv[sy], v[i].diffuse};
-    }
+    for (int i = 0; i < 6; ++i)
+        out[i] = FixedVertex{fx[sideX[i]], fy[sideY[i]], fu[sideX[i]], fv[sideY[i]], v[i].diffuse};
     return true;
 }
 

@@ -372,6 +372,10 @@ TEST_P(RasterCompare, NearQuadsTakeTheWayTheirSnappedVerticesCallFor) {
     overlapping.insert(overlapping.end(), quad.begin(), quad.begin() + 3);
     std::vector<ScreenVertex> notANumber = quad;
     notANumber[4].x = nan;
+    // Every x the same but the first vertex's, which is NaN and so equals nothing, itself included.
+    std::vector<ScreenVertex> notANumberFirst = quad;
+    for (ScreenVertex& v : notANumberFirst) v.x = 36.5f, v.u = 1;
+    notANumberFirst[0].x = nan;
     std::vector<ScreenVertex> twoColours = quad;
     twoColours[5].diffuse = 0x40FFFFFF;
     const Case cases[] = {
@@ -380,6 +384,7 @@ TEST_P(RasterCompare, NearQuadsTakeTheWayTheirSnappedVerticesCallFor) {
         {"u not following x", turned, 0, 2},
         {"overlapping", overlapping, 0, 2},
         {"NaN", notANumber, 0, 2},
+        {"NaN first, one x", notANumberFirst, 0, 2},
         {"two colours", twoColours, 0, 2},
     };
     Surface texture(32, 32, PixelFormat::A8R8G8B8);
