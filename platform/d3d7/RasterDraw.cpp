@@ -652,34 +652,38 @@ void Prepare(Entry& e, uint32_t diffuse, Blend s, Blend d) {
 // value once: a sprite's quad has two x values and two y values, u following x and v following
 // y, so eight conversions do instead of twenty-four (equal values snap equal). False, and nothing
 // written, when the vertices are not of that shape.
-bool SnapQuad(const ScreenVertex* v, int tw, int th, FixedVertex* out) {
-    const float x0 = v[0].x, y0 = v[0].y, u0 = v[0].u, v0 = v[0].v;
-    int x1 = -1, y1 = -1;             // the first vertex with the other x, the other y
-    int sideX[6] = {}, sideY[6] = {}; // which of the two values each vertex has (a NaN equals nothing)
+// Sorts the six vertices onto the two values of one coordinate, the attribute following it (u for
+// x, v for y): side[i] is 0 for the first vertex's value, 1 for the other's. Returns the first
+// vertex with the other value, or -1 when there are not exactly two with their attribute each. A
+// NaN equals nothing, not even itself, so each vertex keeps the side it was found on.
+int TwoSides(const ScreenVertex* v, float ScreenVertex::*coordinate, float ScreenVertex::*attribute,
+             int (&side)[6]) {
+    int other = -1;
+    side[0] = 0;
     for (int i = 1; i < 6; ++i) {
-        if (v[i].x == x0) {
-            if (v[i].u != u0) return false;
-        } else if (x1 < 0) {
-            x1 = i, sideX[i] = 1;
-        } else if (v[i].x != v[x1].x || v[i].u != v[x1].u) {
-            return false;
+        const float c = v[i].*coordinate, a = v[i].*attribute;
+        if (c == v[0].*coordinate) {
+            if (a != v[0].*attribute) return -1;
+            side[i] = 0;
+        } else if (other < 0) {
+            other = i, side[i] = 1;
+        } else if (c == v[other].*coordinate && a == v[other].*attribute) {
+            side[i] = 1;
         } else {
-            sideX[i] = 1;
-        }
-        if (v[i].y == y0) {
-            if (v[i].v != v0) return false;
-        } else if (y1 < 0) {
-            y1 = i, sideY[i] = 1;
-        } else if (v[i].y != v[y1].y || v[i].v != v[y1].v) {
-            return false;
-        } else {
-            sideY[i] = 1;
+            return -1;
         }
     }
+    return other;
+}
+
+bool SnapQuad(const ScreenVertex* v, int tw, int th, FixedVertex* out) {
+    int sideX[6], sideY[6];
+    const int x1 = TwoSides(v, &ScreenVertex::x, &ScreenVertex::u, sideX);
+    const int y1 = TwoSides(v, &ScreenVertex::y, &ScreenVertex::v, sideY);
     if (x1 < 0 || y1 < 0) return false;
-    const int32_t fx[2] = {ToFixed(x0), ToFixed(v[x1].x)}, fy[2] = {ToFixed(y0), ToFixed(v[y1].y)};
-    const int64_t fu[2] = {ToTexel(u0, tw), ToTexel(v[x1].u, tw)},
-                  fv[2] = {ToTexel(v0, th), ToTexel(v[y1].v, th)};
+    const int32_t fx[2] = {ToFixed(v[0].x), ToFixed(v[x1].x)}, fy[2] = {ToFixed(v[0].y), ToFixed(v[y1].y)};
+    const int64_t fu[2] = {ToTexel(v[0].u, tw), ToTexel(v[x1].u, tw)},
+                  fv[2] = {ToTexel(v[0].v, th), ToTexel(v[y1].v, th)};
     for (int i = 0; i < 6; ++i)
         out[i] = FixedVertex{fx[sideX[i]], fy[sideY[i]], fu[sideX[i]], fv[sideY[i]], v[i].diffuse};
     return true;

@@ -14,7 +14,7 @@ SpanFn PickSpan(PixelFormat target, Blend s, Blend d, Kind k, Source src, Instru
     }
 }
 
-// Prepared spans read no more than they write and gain nothing from wider registers than AVX2's.
+// Prepared spans have no AVX-512 loops of their own: AVX2's serve that set too.
 PreparedSpanFn PickPreparedSpan(PixelFormat target, Blend d, InstructionSet set) {
     if (set == InstructionSet::Avx2 || set == InstructionSet::Avx512) return PickPreparedSpanAvx2(target, d);
     return PickPreparedSpanSse2(target, d);
