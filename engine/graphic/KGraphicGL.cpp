@@ -29,6 +29,7 @@ unsigned TextureSide(unsigned width, unsigned height) {
 void KGraphicGL::SetScreenSize(short width, short height, short depth) {
     screenWidth = width;
     screenHeight = height;
+    batchScreenHeight = float(height);
     screenDepth = depth;
     glEnable(GL_TEXTURE_2D);
     glShadeModel(GL_FLAT);

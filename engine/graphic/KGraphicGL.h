@@ -83,6 +83,9 @@ private:
     static constexpr int batchCapacity = 24000; // vertices: 6,000 sprites of 4
 
     void BindTexture();
+    // Draws and empties the full batch, then queues the sprite.
+    void DrawFullBatchThenBlit(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float zoom, float alpha,
+                               float hotX, float hotY);
     imagekit::Image* DecodeFile(const char* fileName);
     // Replaces the picture by a copy of the frame being drawn (frameShown false) or of the frame
     // last shown; the back buffer's copy goes through the filter and the colour key.
@@ -124,4 +127,5 @@ private:
     static float batchTexCoords[batchCapacity * 2];
     static int batchVertexCount;
     static bool batchArraysEnabled;
+    static float batchScreenHeight; // screenHeight, converted once
 };

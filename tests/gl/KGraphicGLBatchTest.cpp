@@ -2,6 +2,7 @@
 #include <GL/gl.h>
 
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "engine/graphic/KGraphicGL.h"
@@ -180,6 +181,73 @@ TEST_F(BatchTest, TheBatchBelongsToThePictureThatDrawsIt) {
     W::ReadFrame();
     EXPECT_TRUE(RgbNear(W::At(110, 100), Texel(0, 0), 0));
     EXPECT_TRUE(RgbNear(W::At(173, 163), Texel(63, 63), 0));
+}
+
+// The queued corners, colours and texture coordinates, value for value, against the formulas
+// written out one value at a time: random sprites on a 48 x 20 picture (so the divisions round),
+// fractional zooms and pivots, with the blit colour off and on.
+TEST_F(BatchTest, QueuedSpritesHoldExactlyWhatThePlainFormulasGive) {
+    std::vector<uint32_t> sheetPixels(48 * 20, white);
+    KGraphicGL sheet;
+    ASSERT_TRUE(sheet.MakePictureFromArray(sheetPixels.data(), 48, 20, true));
+    struct Sprite {
+        float sx1, sy1, sx2, sy2, dx, dy, zoom, alpha, hotX, hotY;
+    };
+    std::mt19937 random(11);
+    auto between = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+    std::vector<Sprite> sprites(300);
+    for (Sprite& s : sprites) {
+        s.sx1 = between(-5, 48);
+        s.sy1 = between(-5, 20);
+        s.sx2 = s.sx1 + between(-3, 40);
+        s.sy2 = s.sy1 + between(-3, 40);
+        s.dx = between(-50, 850);
+        s.dy = between(-50, 650);
+        s.zoom = between(-3, 3);
+        s.alpha = between(0.01f, 1);
+        s.hotX = between(-20, 20);
+        s.hotY = between(-20, 20);
+    }
+    sprites[0] = Sprite{0, 0, 32, 32, 100, 200, 1, 1, 0, 0};
+
+    for (bool tinted : {false, true}) {
+        SCOPED_TRACE(tinted ? "blit colour on" : "blit colour off");
+        if (tinted) sheet.SetBlitColor(0.25f, 0.5f, 0.75f, 0.6f);
+        sheet.BeginBatch();
+        for (const Sprite& s : sprites)
+            sheet.BlitBatched(s.sx1, s.sy1, s.sx2, s.sy2, s.dx, s.dy, s.zoom, s.alpha, s.hotX, s.hotY);
+        sheet.EndBatch();
+        void* pointer = nullptr;
+        glGetPointerv(GL_VERTEX_ARRAY_POINTER, &pointer);
+        const float* vertices = static_cast<const float*>(pointer);
+        glGetPointerv(GL_COLOR_ARRAY_POINTER, &pointer);
+        const float* colors = static_cast<const float*>(pointer);
+        glGetPointerv(GL_TEXTURE_COORD_ARRAY_POINTER, &pointer);
+        const float* coordinates = static_cast<const float*>(pointer);
+        ASSERT_TRUE(vertices && colors && coordinates);
+
+        for (size_t i = 0; i < sprites.size(); i++) {
+            const Sprite& s = sprites[i];
+            float w = s.sx2 - s.sx1, h = s.sy2 - s.sy1;
+            float cx = w / 2 + s.hotX, cy = h / 2 + s.hotY;
+            float left = s.dx + cx - s.zoom * cx;
+            float right = s.dx + w - cx + s.zoom * cx;
+            float top = s.dy + cy - s.zoom * cy;
+            float bottom = s.dy + h - cy + s.zoom * cy;
+            float yTop = float(W::height) - top, yBottom = float(W::height) - bottom;
+            float sL = s.sx1 / 48, sR = s.sx2 / 48, tT = s.sy1 / 20, tB = s.sy2 / 20;
+            const float expectedVertices[8] = {left, yTop, left, yBottom, right, yBottom, right, yTop};
+            const float expectedCoordinates[8] = {sL, tT, sL, tB, sR, tB, sR, tT};
+            const float color[4] = {tinted ? 0.25f : 1, tinted ? 0.5f : 1, tinted ? 0.75f : 1,
+                                    tinted ? 0.6f * s.alpha : s.alpha};
+            for (int j = 0; j < 8; j++) {
+                ASSERT_EQ(vertices[i * 8 + j], expectedVertices[j]) << "sprite " << i << " value " << j;
+                ASSERT_EQ(coordinates[i * 8 + j], expectedCoordinates[j]) << "sprite " << i << " value " << j;
+            }
+            for (int j = 0; j < 16; j++)
+                ASSERT_EQ(colors[i * 16 + j], color[j % 4]) << "sprite " << i << " value " << j;
+        }
+    }
 }
 
 } // namespace
