@@ -28,17 +28,22 @@ QUORREL_AVX2 inline __m256i Load16Bit(const void* p) {
     return _mm256_permute4x64_epi64(_mm256_loadu_si256(static_cast<const __m256i*>(p)), 0xD8);
 }
 
+// Each 128-bit half's four pixels spread to words by byte shuffles, blue and green in one
+// register and red and alpha in another; joining the two loads' halves gives the lane order.
 QUORREL_AVX2 inline Px16 LoadArgb16(const uint8_t* p) {
     const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-    const __m256i m = _mm256_set1_epi32(0xFF);
+    const __m256i blueGreen =
+        _mm256_broadcastsi128_si256(_mm_setr_epi8(0, -1, 4, -1, 8, -1, 12, -1, 1, -1, 5, -1, 9, -1, 13, -1));
+    const __m256i redAlpha = _mm256_broadcastsi128_si256(
+        _mm_setr_epi8(2, -1, 6, -1, 10, -1, 14, -1, 3, -1, 7, -1, 11, -1, 15, -1));
+    const __m256i loBG = _mm256_shuffle_epi8(lo, blueGreen), hiBG = _mm256_shuffle_epi8(hi, blueGreen);
+    const __m256i loRA = _mm256_shuffle_epi8(lo, redAlpha), hiRA = _mm256_shuffle_epi8(hi, redAlpha);
     Px16 x;
-    x.b = _mm256_packs_epi32(_mm256_and_si256(lo, m), _mm256_and_si256(hi, m));
-    x.g = _mm256_packs_epi32(_mm256_and_si256(_mm256_srli_epi32(lo, 8), m),
-                             _mm256_and_si256(_mm256_srli_epi32(hi, 8), m));
-    x.r = _mm256_packs_epi32(_mm256_and_si256(_mm256_srli_epi32(lo, 16), m),
-                             _mm256_and_si256(_mm256_srli_epi32(hi, 16), m));
-    x.a = _mm256_packs_epi32(_mm256_srli_epi32(lo, 24), _mm256_srli_epi32(hi, 24));
+    x.b = _mm256_unpacklo_epi64(loBG, hiBG);
+    x.g = _mm256_unpackhi_epi64(loBG, hiBG);
+    x.r = _mm256_unpacklo_epi64(loRA, hiRA);
+    x.a = _mm256_unpackhi_epi64(loRA, hiRA);
     return x;
 }
 

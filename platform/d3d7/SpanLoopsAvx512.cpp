@@ -49,17 +49,22 @@ QUORREL_AVX512 inline void Store16Bit(uint8_t* p, __m512i v) {
     _mm512_storeu_si512(p, _mm512_permutexvar_epi64(_mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7), v));
 }
 
+// Each 128-bit quarter's four pixels spread to words by byte shuffles, blue and green in one
+// register and red and alpha in another; joining the two loads' halves gives the lane order.
 QUORREL_AVX512 inline Px32 LoadArgb32(const uint8_t* p) {
     const __m512i lo = _mm512_loadu_si512(p);
     const __m512i hi = _mm512_loadu_si512(p + 64);
-    const __m512i m = _mm512_set1_epi32(0xFF);
+    const __m512i blueGreen =
+        _mm512_broadcast_i32x4(_mm_setr_epi8(0, -1, 4, -1, 8, -1, 12, -1, 1, -1, 5, -1, 9, -1, 13, -1));
+    const __m512i redAlpha =
+        _mm512_broadcast_i32x4(_mm_setr_epi8(2, -1, 6, -1, 10, -1, 14, -1, 3, -1, 7, -1, 11, -1, 15, -1));
+    const __m512i loBG = _mm512_shuffle_epi8(lo, blueGreen), hiBG = _mm512_shuffle_epi8(hi, blueGreen);
+    const __m512i loRA = _mm512_shuffle_epi8(lo, redAlpha), hiRA = _mm512_shuffle_epi8(hi, redAlpha);
     Px32 x;
-    x.b = _mm512_packs_epi32(_mm512_and_si512(lo, m), _mm512_and_si512(hi, m));
-    x.g = _mm512_packs_epi32(_mm512_and_si512(_mm512_srli_epi32(lo, 8), m),
-                             _mm512_and_si512(_mm512_srli_epi32(hi, 8), m));
-    x.r = _mm512_packs_epi32(_mm512_and_si512(_mm512_srli_epi32(lo, 16), m),
-                             _mm512_and_si512(_mm512_srli_epi32(hi, 16), m));
-    x.a = _mm512_packs_epi32(_mm512_srli_epi32(lo, 24), _mm512_srli_epi32(hi, 24));
+    x.b = _mm512_unpacklo_epi64(loBG, hiBG);
+    x.g = _mm512_unpackhi_epi64(loBG, hiBG);
+    x.r = _mm512_unpacklo_epi64(loRA, hiRA);
+    x.a = _mm512_unpackhi_epi64(loRA, hiRA);
     return x;
 }
 
