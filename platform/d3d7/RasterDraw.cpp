@@ -338,6 +338,25 @@ struct alignas(64) Rect { // one cache line each
     bool minifies;
 };
 
+// Whether two triangles, given by the corners of their bounding rectangle that each touches (bit
+// (x is high) | (y is high) << 1), take three corners each and miss opposite ones, so that they
+// meet along a diagonal instead of overlapping.
+bool MeetOnADiagonal(const int (&masks)[2]) {
+    auto missing = [](int mask) {
+        for (int corner = 0; corner < 4; ++corner)
+            if (!(mask & (1 << corner))) return corner;
+        return -1;
+    };
+    auto three = [](int mask) { return mask == 7 || mask == 11 || mask == 13 || mask == 14; };
+    return three(masks[0]) && three(masks[1]) && missing(masks[0]) == 3 - missing(masks[1]);
+}
+
+void SetTextureEdges(int64_t ulo, int64_t uhi, int64_t vlo, int64_t vhi, Rect* out) {
+    out->ulo = ulo, out->uhi = uhi, out->vlo = vlo, out->vhi = vhi;
+    out->minifies =
+        Minifies(Wide(uhi - ulo) * (vhi - vlo), int64_t(out->xhi - out->xlo) * (out->yhi - out->ylo));
+}
+
 // Whether triangles (a, b, c) and (d, e, f) together are one axis-aligned rectangle, each pixel
 // covered by exactly one of them, with u depending on x alone, v on y alone, one diffuse colour.
 // Such a pair gives, pixel for pixel, what the two triangles give: the top-left rule makes the
@@ -372,22 +391,9 @@ bool AsRectangle(const FixedVertex* const (&p)[6], bool textured, Rect* out) {
                 return false;
         }
     }
-    // Each triangle takes three corners; the corners they miss must be opposite, so that they
-    // meet along a diagonal instead of overlapping.
-    auto missing = [](int mask) {
-        for (int corner = 0; corner < 4; ++corner)
-            if (!(mask & (1 << corner))) return corner;
-        return -1;
-    };
-    auto three = [](int mask) { return mask == 7 || mask == 11 || mask == 13 || mask == 14; };
-    if (!three(masks[0]) || !three(masks[1])) return false;
-    if (missing(masks[0]) != 3 - missing(masks[1])) return false;
+    if (!MeetOnADiagonal(masks)) return false;
     *out = Rect{xlo, xhi, ylo, yhi, 0, 0, 0, 0, p[0]->diffuse, false};
-    if (textured) {
-        out->ulo = atXlo->u, out->uhi = atXhi->u, out->vlo = atYlo->v, out->vhi = atYhi->v;
-        out->minifies =
-            Minifies(Wide(out->uhi - out->ulo) * (out->vhi - out->vlo), int64_t(xhi - xlo) * (yhi - ylo));
-    }
+    if (textured) SetTextureEdges(atXlo->u, atXhi->u, atYlo->v, atYhi->v, out);
     return true;
 }
 
@@ -648,10 +654,6 @@ void Prepare(Entry& e, uint32_t diffuse, Blend s, Blend d) {
     e.preparedSpan = PickPreparedSpan(e.target.format, d, e.set);
 }
 
-// The six vertices of a pair of list triangles snapped as ToFixedVertex snaps them, each distinct
-// value once: a sprite's quad has two x values and two y values, u following x and v following
-// y, so eight conversions do instead of twenty-four (equal values snap equal). False, and nothing
-// written, when the vertices are not of that shape.
 // Sorts the six vertices onto the two values of one coordinate, the attribute following it (u for
 // x, v for y): side[i] is 0 for the first vertex's value, 1 for the other's. Returns the first
 // vertex with the other value, or -1 when there are not exactly two with their attribute each. A
@@ -676,16 +678,45 @@ int TwoSides(const ScreenVertex* v, float ScreenVertex::*coordinate, float Scree
     return other;
 }
 
-bool SnapQuad(const ScreenVertex* v, int tw, int th, FixedVertex* out) {
-    int sideX[6], sideY[6];
-    const int x1 = TwoSides(v, &ScreenVertex::x, &ScreenVertex::u, sideX);
-    const int y1 = TwoSides(v, &ScreenVertex::y, &ScreenVertex::v, sideY);
+// The six vertices of a pair of list triangles snapped as ToFixedVertex snaps them, each distinct
+// value once: a sprite's quad has two x values and two y values, u following x and v following
+// y, so eight conversions do instead of twenty-four (equal values snap equal). SnapQuad returns
+// false when the vertices are not of that shape.
+struct SnappedQuad {
+    int sideX[6], sideY[6]; // each vertex's value: 0 that of vertex 0, 1 the other
+    int32_t fx[2], fy[2];
+    int64_t fu[2], fv[2];
+
+    FixedVertex Vertex(const ScreenVertex* v, int i) const {
+        return FixedVertex{fx[sideX[i]], fy[sideY[i]], fu[sideX[i]], fv[sideY[i]], v[i].diffuse};
+    }
+};
+
+bool SnapQuad(const ScreenVertex* v, int tw, int th, SnappedQuad* q) {
+    const int x1 = TwoSides(v, &ScreenVertex::x, &ScreenVertex::u, q->sideX);
+    const int y1 = TwoSides(v, &ScreenVertex::y, &ScreenVertex::v, q->sideY);
     if (x1 < 0 || y1 < 0) return false;
-    const int32_t fx[2] = {ToFixed(v[0].x), ToFixed(v[x1].x)}, fy[2] = {ToFixed(v[0].y), ToFixed(v[y1].y)};
-    const int64_t fu[2] = {ToTexel(v[0].u, tw), ToTexel(v[x1].u, tw)},
-                  fv[2] = {ToTexel(v[0].v, th), ToTexel(v[y1].v, th)};
-    for (int i = 0; i < 6; ++i)
-        out[i] = FixedVertex{fx[sideX[i]], fy[sideY[i]], fu[sideX[i]], fv[sideY[i]], v[i].diffuse};
+    q->fx[0] = ToFixed(v[0].x), q->fx[1] = ToFixed(v[x1].x);
+    q->fy[0] = ToFixed(v[0].y), q->fy[1] = ToFixed(v[y1].y);
+    q->fu[0] = ToTexel(v[0].u, tw), q->fu[1] = ToTexel(v[x1].u, tw);
+    q->fv[0] = ToTexel(v[0].v, th), q->fv[1] = ToTexel(v[y1].v, th);
+    return true;
+}
+
+// What AsRectangle finds for the quad's six snapped vertices, read off the quad's two sides:
+// every vertex on a side has that side's value and attribute, so only the colours and the
+// corners each triangle takes are left to check.
+bool AsRectangle(const SnappedQuad& q, const ScreenVertex* v, bool textured, Rect* out) {
+    if (q.fx[0] == q.fx[1] || q.fy[0] == q.fy[1]) return false;
+    const int highX = q.fx[1] > q.fx[0], highY = q.fy[1] > q.fy[0];
+    int masks[2] = {0, 0};
+    for (int i = 0; i < 6; ++i) {
+        if (v[i].diffuse != v[0].diffuse) return false;
+        masks[i / 3] |= 1 << ((q.sideX[i] == highX) | ((q.sideY[i] == highY) << 1));
+    }
+    if (!MeetOnADiagonal(masks)) return false;
+    *out = Rect{q.fx[1 - highX], q.fx[highX], q.fy[1 - highY], q.fy[highY], 0, 0, 0, 0, v[0].diffuse, false};
+    if (textured) SetTextureEdges(q.fu[1 - highX], q.fu[highX], q.fv[1 - highY], q.fv[highY], out);
     return true;
 }
 
@@ -721,30 +752,34 @@ void RecordPrimitives(Entry& e, const ScreenVertex* vertices, int count, Topolog
     }
     auto at = [&](int i) { return strip ? snapped[size_t(i)] : fixed(i); };
     FixedVertex v[6];
+    SnappedQuad quad;
     for (int k = 0; k < triangles;) {
         const bool pairable = k + 1 < triangles && (strip || k % 2 == 0);
-        const bool quad = pairable && !strip && SnapQuad(vertices + 3 * k, tw, th, v);
-        if (!quad) {
+        const ScreenVertex* const given = vertices + 3 * k;
+        Rect rect;
+        bool isRect = false;
+        if (pairable && !strip && SnapQuad(given, tw, th, &quad)) {
+            isRect = AsRectangle(quad, given, textured, &rect);
+            if (!isRect)
+                for (int i = 0; i < 3; ++i)
+                    v[i] = quad.Vertex(given, i);
+        } else {
             int a, b, c;
             TriangleVertices(topology, k, &a, &b, &c);
             v[0] = at(a), v[1] = at(b), v[2] = at(c);
+            if (pairable) {
+                TriangleVertices(topology, k + 1, &a, &b, &c);
+                v[3] = at(a), v[4] = at(b), v[5] = at(c);
+                const FixedVertex* const pair[6] = {&v[0], &v[1], &v[2], &v[3], &v[4], &v[5]};
+                isRect = AsRectangle(pair, textured, &rect);
+            }
         }
-        if (pairable) {
-            if (!quad) {
-                int a2, b2, c2;
-                TriangleVertices(topology, k + 1, &a2, &b2, &c2);
-                v[3] = at(a2), v[4] = at(b2), v[5] = at(c2);
-            }
-            const FixedVertex* const pair[6] = {&v[0], &v[1], &v[2], &v[3], &v[4], &v[5]};
-            Rect rect;
-            if (AsRectangle(pair, textured, &rect)) {
-                e.primitives.push_back(Place(clip, PrimitiveType::Rectangle, int(e.rects.size()),
-                                             int(CeilDiv(rect.ylo, SubPixel)),
-                                             int(CeilDiv(rect.yhi, SubPixel))));
-                e.rects.push_back(rect);
-                k += 2;
-                continue;
-            }
+        if (isRect) {
+            e.primitives.push_back(Place(clip, PrimitiveType::Rectangle, int(e.rects.size()),
+                                         int(CeilDiv(rect.ylo, SubPixel)), int(CeilDiv(rect.yhi, SubPixel))));
+            e.rects.push_back(rect);
+            k += 2;
+            continue;
         }
         Triangle t;
         if (SetupTriangle(v[0], v[1], v[2], &t)) {

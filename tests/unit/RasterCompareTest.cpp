@@ -378,8 +378,18 @@ TEST_P(RasterCompare, NearQuadsTakeTheWayTheirSnappedVerticesCallFor) {
     notANumberFirst[0].x = nan;
     std::vector<ScreenVertex> twoColours = quad;
     twoColours[5].diffuse = 0x40FFFFFF;
+    // The same quad with its first vertex at each corner in turn (clockwise: top-left, top-right,
+    // bottom-right, bottom-left), so that the first vertex is not always on the low sides.
+    const ScreenVertex corners[4] = {quad[0], quad[1], quad[4], quad[2]};
+    std::vector<ScreenVertex> fromCorner[4];
+    for (int first = 0; first < 4; ++first)
+        for (int k : {0, 1, 3, 1, 2, 3})
+            fromCorner[first].push_back(corners[(first + k) % 4]);
     const Case cases[] = {
         {"quad", quad, 1, 0},
+        {"quad from its top-right corner", fromCorner[1], 1, 0},
+        {"quad from its bottom-right corner", fromCorner[2], 1, 0},
+        {"quad from its bottom-left corner", fromCorner[3], 1, 0},
         {"sliver", sliver, 0, 2},
         {"u not following x", turned, 0, 2},
         {"overlapping", overlapping, 0, 2},
