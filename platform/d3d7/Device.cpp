@@ -1,5 +1,7 @@
 // The software device: its states, transforms and viewport, clears, and the geometry that turns
 // the program's vertices into the screen-space primitives the rasteriser draws.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -493,30 +495,35 @@ ScreenVertex Device::ToScreen(const ClipVertex& v) const {
 // The common case of untransformed vertices in one pass, with exactly the arithmetic of
 // TransformVertex, InsideAll and ToScreen, the matrix and viewport read once: false at the first
 // vertex outside the clip volume.
+// Two lanes of doubles at a time, (cx, cy) and (cz, cw), each lane summing its products in the
+// order the general way does (x, y, z, then the translation), so every value rounds as there.
 bool Device::ProjectAllInside(const VertexLayout& layout, const uint8_t* data, DWORD count,
                               ScreenVertex* out) const {
     const double (*m)[4] = combined_;
-    const double m00 = m[0][0], m10 = m[1][0], m20 = m[2][0], m30 = m[3][0];
-    const double m01 = m[0][1], m11 = m[1][1], m21 = m[2][1], m31 = m[3][1];
-    const double m02 = m[0][2], m12 = m[1][2], m22 = m[2][2], m32 = m[3][2];
-    const double m03 = m[0][3], m13 = m[1][3], m23 = m[2][3], m33 = m[3][3];
-    const double halfWidth = viewport_.dwWidth * 0.5, halfHeight = viewport_.dwHeight * 0.5;
-    const double left = viewport_.dwX, top = viewport_.dwY;
+    const __m128d row0xy = _mm_setr_pd(m[0][0], m[0][1]), row0zw = _mm_setr_pd(m[0][2], m[0][3]);
+    const __m128d row1xy = _mm_setr_pd(m[1][0], m[1][1]), row1zw = _mm_setr_pd(m[1][2], m[1][3]);
+    const __m128d row2xy = _mm_setr_pd(m[2][0], m[2][1]), row2zw = _mm_setr_pd(m[2][2], m[2][3]);
+    const __m128d row3xy = _mm_setr_pd(m[3][0], m[3][1]), row3zw = _mm_setr_pd(m[3][2], m[3][3]);
+    const __m128d half = _mm_setr_pd(viewport_.dwWidth * 0.5, viewport_.dwHeight * 0.5);
+    const __m128d corner = _mm_setr_pd(double(viewport_.dwX), double(viewport_.dwY));
+    const __m128d one = _mm_set1_pd(1.0), negateY = _mm_setr_pd(0.0, -0.0);
     const size_t stride = size_t(layout.stride);
     const int diffuse = layout.diffuse, texture = layout.texture;
     for (DWORD i = 0; i < count; ++i, data += stride) {
-        float position[3];
-        std::memcpy(position, data, sizeof position);
-        const double x = position[0], y = position[1], z = position[2];
-        const double cx = x * m00 + y * m10 + z * m20 + m30;
-        const double cy = x * m01 + y * m11 + z * m21 + m31;
-        const double cz = x * m02 + y * m12 + z * m22 + m32;
-        const double cw = x * m03 + y * m13 + z * m23 + m33;
+        float px, py, pz;
+        std::memcpy(&px, data, 4), std::memcpy(&py, data + 4, 4), std::memcpy(&pz, data + 8, 4);
+        const __m128d x = _mm_set1_pd(px), y = _mm_set1_pd(py), z = _mm_set1_pd(pz);
+        const __m128d xy = _mm_add_pd(
+            _mm_add_pd(_mm_add_pd(_mm_mul_pd(x, row0xy), _mm_mul_pd(y, row1xy)), _mm_mul_pd(z, row2xy)), row3xy);
+        const __m128d zw = _mm_add_pd(
+            _mm_add_pd(_mm_add_pd(_mm_mul_pd(x, row0zw), _mm_mul_pd(y, row1zw)), _mm_mul_pd(z, row2zw)), row3zw);
+        const double cz = _mm_cvtsd_f64(zw), cw = _mm_cvtsd_f64(_mm_unpackhi_pd(zw, zw));
         if (cz < 0 || cw - cz < 0 || cw - 1e-6 < 0) return false; // InsideAll's planes
-        const double px = cw == 1.0 ? cx : cx / cw, py = cw == 1.0 ? cy : cy / cw;
+        const __m128d p = cw == 1.0 ? xy : _mm_div_pd(xy, _mm_set1_pd(cw));
+        // (left + (px + 1) · halfWidth, top + (1 - py) · halfHeight); 1 - py is 1 + (-py) exactly.
+        const __m128d screen = _mm_add_pd(corner, _mm_mul_pd(_mm_add_pd(_mm_xor_pd(p, negateY), one), half));
         ScreenVertex& s = out[i];
-        s.x = float(left + (px + 1.0) * halfWidth);
-        s.y = float(top + (1.0 - py) * halfHeight);
+        _mm_storel_pi(reinterpret_cast<__m64*>(&s.x), _mm_cvtpd_ps(screen));
         s.diffuse = 0xFFFFFFFF;
         if (diffuse >= 0) std::memcpy(&s.diffuse, data + diffuse, 4);
         s.u = s.v = 0.0f;
