@@ -494,9 +494,8 @@ ScreenVertex Device::ToScreen(const ClipVertex& v) const {
 
 // The common case of untransformed vertices in one pass, with exactly the arithmetic of
 // TransformVertex, InsideAll and ToScreen, the matrix and viewport read once: false at the first
-// vertex outside the clip volume.
-// Two lanes of doubles at a time, (cx, cy) and (cz, cw), each lane summing its products in the
-// order the general way does (x, y, z, then the translation), so every value rounds as there.
+// vertex outside the clip volume. The lanes pair (cx, cy) and (cz, cw); each sums its products in
+// TransformVertex's order (x, y, z, then the translation), so every value rounds as it does there.
 bool Device::ProjectAllInside(const VertexLayout& layout, const uint8_t* data, DWORD count,
                               ScreenVertex* out) const {
     const double (*m)[4] = combined_;
