@@ -52,6 +52,11 @@ void CheckPngRoundTrip() {
   Check(ok, "PNG encoded and decoded back unchanged");
 }
 
+const DWORD kClear = 0x336699;
+const DWORD kTriangle = 0x80FF0000;
+// kTriangle over kClear: 255 * a + c * (1 - a) per channel, a = 128 / 255.
+const DWORD kBlended = 0x99334C;
+
 struct Vertex {
   float x, y, z, rhw;
   DWORD diffuse;
@@ -112,7 +117,7 @@ void CheckDirect3D(HWND window) {
   Check(SUCCEEDED(hr), "CreateDevice");
 
   if (SUCCEEDED(hr)) {
-    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699, 1.0f, 0);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000 | kClear, 1.0f, 0);
     device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
     device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
     device->SetRenderState(D3DRENDERSTATE_ZENABLE, FALSE);
@@ -120,9 +125,9 @@ void CheckDirect3D(HWND window) {
     device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
     device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
     Vertex triangle[3] = {
-        {4.0f, 4.0f, 0.5f, 1.0f, 0x80FF0000},
-        {60.0f, 4.0f, 0.5f, 1.0f, 0x80FF0000},
-        {4.0f, 60.0f, 0.5f, 1.0f, 0x80FF0000},
+        {4.0f, 4.0f, 0.5f, 1.0f, kTriangle},
+        {60.0f, 4.0f, 0.5f, 1.0f, kTriangle},
+        {4.0f, 60.0f, 0.5f, 1.0f, kTriangle},
     };
     hr = device->BeginScene();
     if (SUCCEEDED(hr)) {
@@ -142,11 +147,11 @@ void CheckDirect3D(HWND window) {
       };
       DWORD inside = pixel(16, 16), outside = pixel(56, 56);
       target->Unlock(nullptr);
-      // 0x80 alpha over 0x336699: 255 * a + c * (1 - a) per channel, a = 128 / 255.
-      std::printf("read back: inside 0x%06lX (expected 0x99334C), outside 0x%06lX (expected 0x336699)\n",
-                  static_cast<unsigned long>(inside), static_cast<unsigned long>(outside));
-      Check(Near(inside, 0x99334C, 1), "blended pixel within 1 of 0x99334C per channel");
-      Check(outside == 0x336699, "pixel outside the triangle keeps the clear colour");
+      std::printf("read back: inside 0x%06lX (expected 0x%06lX), outside 0x%06lX (expected 0x%06lX)\n",
+                  static_cast<unsigned long>(inside), static_cast<unsigned long>(kBlended),
+                  static_cast<unsigned long>(outside), static_cast<unsigned long>(kClear));
+      Check(Near(inside, kBlended, 1), "blended pixel within 1 of the expected colour per channel");
+      Check(outside == kClear, "pixel outside the triangle keeps the clear colour");
     }
   }
   Release(device);
