@@ -1,11 +1,11 @@
 #include "app/Startup.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "app/BenchmarkKeys.h"
 #include "app/BenchmarkScene.h"
 #include "app/KIniFile.h"
+#include "app/SettingsWriter.h"
 #include "engine/core/Clock.h"
 #include "engine/window/KWindowD3D.h"
 #include "engine/window/KWindowGL.h"
@@ -79,12 +79,7 @@ int RunQuorrel() {
     delete window;
     if (!ran) return kStartupFailureStatus;
 
-    FILE* file = std::fopen("options.ini", "w");
-    if (file) {
-        std::fprintf(file, "[options]\n");
-        std::fprintf(file, "fullscreen=%d\n", fullScreen ? 1 : 0);
-        std::fprintf(file, "opengl=%d\n", useOpenGL ? 1 : 0);
-        std::fclose(file);
-    }
+    // A settings file that cannot be written is told on standard error; the run itself went well.
+    WriteSettings("options.ini", fullScreen, useOpenGL);
     return 0;
 }

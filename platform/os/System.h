@@ -18,3 +18,10 @@ BOOL PathRemoveFileSpecA(char* path);
 BOOL SetCurrentDirectoryA(const char* path);
 DWORD GetCurrentDirectoryA(DWORD size, char* buffer);
 int _stricmp(const char* a, const char* b);
+
+const DWORD MOVEFILE_REPLACE_EXISTING = 0x00000001;
+const DWORD MOVEFILE_WRITE_THROUGH = 0x00000008;
+// Renames a file in one step. An existing file is replaced only with MOVEFILE_REPLACE_EXISTING,
+// and never when it is read-only or a folder. With MOVEFILE_WRITE_THROUGH the content and the
+// new name are on the disk before it returns.
+BOOL MoveFileExA(const char* existingFileName, const char* newFileName, DWORD flags);
