@@ -61,8 +61,13 @@ HMODULE GetModuleHandleA(const char*) {
 
 DWORD GetModuleFileNameA(HMODULE, char* fileName, DWORD size) {
     if (!fileName || size == 0) return 0;
-    ssize_t length = readlink("/proc/self/exe", fileName, size - 1);
+    ssize_t length = readlink("/proc/self/exe", fileName, size);
     if (length < 0) length = 0;
+    // As on Windows: a path that does not fit is cut, terminated, and reported as size.
+    if (DWORD(length) >= size) {
+        fileName[size - 1] = '\0';
+        return size;
+    }
     fileName[length] = '\0';
     return DWORD(length);
 }

@@ -11,7 +11,8 @@ DWORD timeGetTime();
 void Sleep(DWORD milliseconds);
 
 HMODULE GetModuleHandleA(const char* moduleName);
-// Full path of the running executable, always terminated; returns the length copied.
+// Full path of the running executable, always terminated; returns its length, or size when it
+// did not fit and was cut.
 DWORD GetModuleFileNameA(HMODULE module, char* fileName, DWORD size);
 // Drops the last path component in place; TRUE when something was removed.
 BOOL PathRemoveFileSpecA(char* path);
