@@ -24,7 +24,8 @@ bool WriteSettings(const char* fileName, bool fullScreen, bool useOpenGL) {
 
     // Buffered output fails at the latest when it is flushed by fclose.
     int error = 0;
-    if (std::fprintf(file, "[options]\n") < 0 || std::fprintf(file, "fullscreen=%d\n", fullScreen ? 1 : 0) < 0 ||
+    if (std::fprintf(file, "[options]\n") < 0 ||
+        std::fprintf(file, "fullscreen=%d\n", fullScreen ? 1 : 0) < 0 ||
         std::fprintf(file, "opengl=%d\n", useOpenGL ? 1 : 0) < 0 || std::fflush(file) != 0)
         error = errno;
     if (std::fclose(file) != 0 && error == 0) error = errno;

@@ -38,7 +38,8 @@ void MoveToProgramDirectory() {
     // parent folder.
     std::vector<char> directory(260);
     for (;;) {
-        DWORD length = GetModuleFileNameA(GetModuleHandleA(nullptr), directory.data(), DWORD(directory.size()));
+        DWORD length =
+            GetModuleFileNameA(GetModuleHandleA(nullptr), directory.data(), DWORD(directory.size()));
         // A path cut to fit fills the whole buffer.
         if (length < directory.size() || directory.size() >= kLongestPath) break;
         directory.resize(directory.size() * 2);

@@ -54,7 +54,8 @@ TEST_F(InputFoldingTest, PointerMotionsWaitAsOneMessageWithTheLatestPosition) {
     std::string burst = "xdotool";
     auto moves = [&](int first) {
         for (int i = first; i < first + 300; ++i)
-            burst += " mousemove " + std::to_string(origin.x + 10 + i % 700) + " " + std::to_string(origin.y + 10 + i % 500);
+            burst += " mousemove " + std::to_string(origin.x + 10 + i % 700) + " " +
+                     std::to_string(origin.y + 10 + i % 500);
     };
     moves(0);
     burst += " click 1";
@@ -73,7 +74,8 @@ TEST_F(InputFoldingTest, PointerMotionsWaitAsOneMessageWithTheLatestPosition) {
     // The click keeps its place before the latest motion, with its own position.
     std::vector<UINT> order;
     for (const MSG& message : waiting)
-        if (message.message == WM_LBUTTONDOWN || message.message == WM_LBUTTONUP || message.message == WM_MOUSEMOVE)
+        if (message.message == WM_LBUTTONDOWN || message.message == WM_LBUTTONUP ||
+            message.message == WM_MOUSEMOVE)
             order.push_back(message.message);
     ASSERT_GE(order.size(), 3u);
     EXPECT_EQ(std::vector<UINT>(order.end() - 3, order.end()),

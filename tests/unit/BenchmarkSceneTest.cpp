@@ -165,7 +165,9 @@ TEST_F(ControlsTest, EveryPressActsOnceHoweverThePressesFallOnFrames) {
                 }
             }
             controls.Apply(g_benchmarkKeys);
-            int count = key == VK_RIGHT ? 2000 + 100 * c.presses : key == VK_LEFT ? 2000 - 100 * c.presses : 2000;
+            int count = key == VK_RIGHT  ? 2000 + 100 * c.presses
+                        : key == VK_LEFT ? 2000 - 100 * c.presses
+                                         : 2000;
             EXPECT_EQ(controls.spriteCount, count) << c.frames << " on key " << key;
             EXPECT_EQ(controls.showCount, key == 'S' && c.presses % 2 == 1) << c.frames;
             EXPECT_EQ(controls.showFps, key == 'F' && c.presses % 2 == 1) << c.frames;

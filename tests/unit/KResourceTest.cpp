@@ -137,7 +137,8 @@ TEST_F(KResourceTest, SeeksBeforeTheStartFailAndKeepThePosition) {
         int origin, offset;
     } refused[] = {{KSeekStart, -1}, {KSeekCurrent, -4}, {KSeekEnd, -7}};
     for (const auto& seek : refused) {
-        EXPECT_EQ(resource.Seek(seek.origin, seek.offset), KResourceReadFailed) << seek.origin << " " << seek.offset;
+        EXPECT_EQ(resource.Seek(seek.origin, seek.offset), KResourceReadFailed)
+            << seek.origin << " " << seek.offset;
         int position = -1;
         EXPECT_EQ(resource.Tell(&position), KResourceOk);
         EXPECT_EQ(position, 3);

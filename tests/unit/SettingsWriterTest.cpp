@@ -29,7 +29,8 @@ std::vector<std::string> Names(const std::string& folder) {
     std::vector<std::string> names;
     if (DIR* listing = opendir(folder.c_str())) {
         while (dirent* entry = readdir(listing))
-            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..") names.push_back(entry->d_name);
+            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+                names.push_back(entry->d_name);
         closedir(listing);
     }
     return names;
@@ -38,7 +39,8 @@ std::vector<std::string> Names(const std::string& folder) {
 TEST(SettingsWriter, ReplacesTheWholeFileWithTheThreeLines) {
     TempFolder folder;
     ASSERT_TRUE(folder.Ok());
-    const std::string path = folder.Write("options.ini", "; by hand\n[options]\nfullscreen=0\nopengl=0\nextra=1\n");
+    const std::string path =
+        folder.Write("options.ini", "; by hand\n[options]\nfullscreen=0\nopengl=0\nextra=1\n");
     EXPECT_TRUE(WriteSettings(path.c_str(), true, false));
     EXPECT_EQ(Content(path), "[options]\nfullscreen=1\nopengl=0\n");
     EXPECT_TRUE(WriteSettings(path.c_str(), false, true));
