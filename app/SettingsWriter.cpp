@@ -22,16 +22,18 @@ bool WriteSettings(const char* fileName, bool fullScreen, bool useOpenGL) {
     FILE* file = std::fopen(newFile.c_str(), "w");
     if (!file) return Complain(fileName, std::strerror(errno));
 
-    // Buffered output fails at the latest when it is flushed by fclose.
-    int error = 0;
-    if (std::fprintf(file, "[options]\n") < 0 ||
-        std::fprintf(file, "fullscreen=%d\n", fullScreen ? 1 : 0) < 0 ||
-        std::fprintf(file, "opengl=%d\n", useOpenGL ? 1 : 0) < 0 || std::fflush(file) != 0)
+    // Buffered output fails at the latest when it is flushed.
+    bool failed = std::fprintf(file, "[options]\n") < 0 ||
+                  std::fprintf(file, "fullscreen=%d\n", fullScreen ? 1 : 0) < 0 ||
+                  std::fprintf(file, "opengl=%d\n", useOpenGL ? 1 : 0) < 0 || std::fflush(file) != 0;
+    int error = failed ? errno : 0;
+    if (std::fclose(file) != 0 && !failed) {
+        failed = true;
         error = errno;
-    if (std::fclose(file) != 0 && error == 0) error = errno;
-    if (error != 0) {
+    }
+    if (failed) {
         std::remove(newFile.c_str());
-        return Complain(fileName, std::strerror(error));
+        return Complain(fileName, std::strerror(error != 0 ? error : EIO));
     }
 
     if (!MoveFileExA(newFile.c_str(), fileName, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
