@@ -39,8 +39,12 @@ int FindGlyph(const BitmapFont* font, const char** cursor, int* page) {
         code = (lead & 0x0Fu) * 4096;
         code += TakeContinuation(cursor) * 64;
         code += TakeContinuation(cursor);
-    } else if (lead >= 0xF0) {
-        code = 0; // four-byte sequences are not supported
+    } else if (lead >= 0xF0 && lead <= 0xF7) {
+        // Beyond the 16-bit codes of the glyph table: one character without a glyph.
+        for (int i = 0; i < 3; ++i) TakeContinuation(cursor);
+        code = 0;
+    } else if (lead >= 0xF8) {
+        code = 0; // no UTF-8 lead byte
     } else {
         code = lead;
     }
@@ -66,8 +70,8 @@ void DrawBitmapText(const BitmapFont* font, const char* text, float x, float y, 
     float pen = x;
     const char* cursor = text;
     for (int j = 0; j < characters; ++j) {
-        // A four-byte sequence leaves continuation bytes that count as characters of their own;
-        // past the terminator there is nothing more to draw.
+        // A lead byte takes the bytes after it whatever they are, so text that is not UTF-8 may
+        // run out before the count of characters does.
         if (!*cursor) break;
         int page = 0;
         int index = FindGlyph(font, &cursor, &page);

@@ -1,17 +1,21 @@
 #include "app/Startup.h"
 
-#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "app/BenchmarkKeys.h"
 #include "app/BenchmarkScene.h"
 #include "app/KIniFile.h"
+#include "app/SettingsWriter.h"
 #include "engine/core/Clock.h"
 #include "engine/window/KWindowD3D.h"
 #include "engine/window/KWindowGL.h"
 #include "platform/os/Windows.h"
 
 namespace {
+
+// Longer than any path the system can hand over, so that the path's buffer stops growing.
+const size_t kLongestPath = 1 << 20;
 
 // A start-up failure must not look like success to a script.
 const int kStartupFailureStatus = 1;
@@ -30,12 +34,20 @@ void TrimBuildFolder(char* directory) {
 }
 
 void MoveToProgramDirectory() {
-    char directory[260];
-    GetModuleFileNameA(GetModuleHandleA(nullptr), directory, 259);
-    directory[259] = '\0';
-    PathRemoveFileSpecA(directory);
-    TrimBuildFolder(directory);
-    SetCurrentDirectoryA(directory);
+    // The whole path, however deep the program is installed: a path cut to fit would name a
+    // parent folder.
+    std::vector<char> directory(260);
+    for (;;) {
+        DWORD length =
+            GetModuleFileNameA(GetModuleHandleA(nullptr), directory.data(), DWORD(directory.size()));
+        // A path cut to fit fills the whole buffer.
+        if (length < directory.size() || directory.size() >= kLongestPath) break;
+        directory.resize(directory.size() * 2);
+    }
+    directory.back() = '\0';
+    PathRemoveFileSpecA(directory.data());
+    TrimBuildFolder(directory.data());
+    SetCurrentDirectoryA(directory.data());
 }
 
 int RunQuorrel() {
@@ -79,12 +91,7 @@ int RunQuorrel() {
     delete window;
     if (!ran) return kStartupFailureStatus;
 
-    FILE* file = std::fopen("options.ini", "w");
-    if (file) {
-        std::fprintf(file, "[options]\n");
-        std::fprintf(file, "fullscreen=%d\n", fullScreen ? 1 : 0);
-        std::fprintf(file, "opengl=%d\n", useOpenGL ? 1 : 0);
-        std::fclose(file);
-    }
+    // A settings file that cannot be written is told on standard error; the run itself went well.
+    WriteSettings("options.ini", fullScreen, useOpenGL);
     return 0;
 }

@@ -49,8 +49,11 @@ struct Model {
     long position = 0; // may lie past the end: seeking there is allowed, reading fails
 
     long Size() const { return long(content.size()); }
-    void MoveTo(long target) {
-        if (target >= 0) position = target; // fseek refuses a negative position; Seek still answers 0
+    // fseek refuses a negative position, and Seek reports it.
+    bool MoveTo(long target) {
+        if (target < 0) return false;
+        position = target;
+        return true;
     }
 };
 
@@ -78,13 +81,14 @@ void DoRead(KResource& resource, Model& model, int bytes) {
 void DoSeek(KResource& resource, Model& model, int origin, int offset) {
     const int result = resource.Seek(origin, offset);
     if (!model.open) return Expect(result, KResourceWrongState, "Seek on a closed resource");
+    bool moved;
     switch (origin) {
-    case KSeekStart: model.MoveTo(offset); break;
-    case KSeekCurrent: model.MoveTo(model.position + offset); break;
-    case KSeekEnd: model.MoveTo(model.Size() + offset); break;
+    case KSeekStart: moved = model.MoveTo(offset); break;
+    case KSeekCurrent: moved = model.MoveTo(model.position + offset); break;
+    case KSeekEnd: moved = model.MoveTo(model.Size() + offset); break;
     default: return Expect(result, KResourceBadArgument, "Seek from an unknown origin");
     }
-    Expect(result, KResourceOk, "Seek");
+    Expect(result, moved ? KResourceOk : KResourceReadFailed, "Seek");
 }
 
 void DoTell(KResource& resource, const Model& model) {

@@ -31,24 +31,27 @@ int KResource::Open(const char* name, int openMode) {
 int KResource::Seek(int origin, int offset) {
     if (mode != KResourceModeRead) return KResourceWrongState;
     // long keeps base + offset from overflowing int.
+    int failed;
     switch (origin) {
     case KSeekStart:
-        std::fseek(file, long(baseOffset) + offset, SEEK_SET);
+        failed = std::fseek(file, long(baseOffset) + offset, SEEK_SET);
         break;
     case KSeekCurrent:
-        std::fseek(file, offset, SEEK_CUR);
+        failed = std::fseek(file, offset, SEEK_CUR);
         break;
     case KSeekEnd:
         if (size == 0) {
-            std::fseek(file, offset, SEEK_END);
+            failed = std::fseek(file, offset, SEEK_END);
         } else {
-            std::fseek(file, long(baseOffset) + size - offset, SEEK_SET);
+            failed = std::fseek(file, long(baseOffset) + size - offset, SEEK_SET);
         }
         break;
     default:
         return KResourceBadArgument;
     }
-    return KResourceOk;
+    // A refused seek leaves the position where it was; reading on from there would hand back
+    // the wrong bytes as if nothing had happened.
+    return failed ? KResourceReadFailed : KResourceOk;
 }
 
 int KResource::Tell(int* position) {

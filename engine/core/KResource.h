@@ -38,6 +38,7 @@ public:
     virtual int TryOpen(const char* name, KResource* resource);
 
     int Open(const char* name, int openMode);
+    // Fails with KResourceReadFailed when the file refuses the position (before the start).
     int Seek(int origin, int offset);
     // Fails with KResourceReadFailed when the position does not fit an int (files of 2 GiB
     // and more), rather than handing back a truncated length.

@@ -1,6 +1,7 @@
 #include <SDL.h>
 
 #include <deque>
+#include <vector>
 
 #include "platform/os/KeyCodes.h"
 #include "platform/os/Messages.h"
@@ -15,6 +16,48 @@ void Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     GetCursorPos(&cursor);
     g_queue.push_back(MSG{hwnd, message, wParam, lParam, SDL_GetTicks(), cursor});
 }
+
+// Input is folded as the system that this stands in for does it, so that a program taking one
+// message a frame keeps up however fast input arrives: at most one pointer motion waits per
+// window (the latest), and a key's auto-repeats add to the repeat count of its waiting key-down.
+
+bool IsKeyMessage(UINT message) {
+    return message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN || message == WM_SYSKEYUP;
+}
+
+// The waiting key-down (message) of this key, when it is the newest key message of the key.
+std::deque<MSG>::iterator WaitingKeyDown(HWND hwnd, UINT message, WPARAM virtualKey) {
+    for (auto it = g_queue.end(); it != g_queue.begin();) {
+        --it;
+        if (it->hwnd != hwnd || !IsKeyMessage(it->message) || it->wParam != virtualKey) continue;
+        return it->message == message ? it : g_queue.end();
+    }
+    return g_queue.end();
+}
+
+// One more in the repeat count (bits 0-15), which stops at its largest value.
+void AddRepeat(MSG& msg) {
+    DWORD bits = DWORD(msg.lParam);
+    if ((bits & 0xFFFF) != 0xFFFF) msg.lParam = LPARAM(LONG(bits + 1));
+}
+
+// The character that a waiting key-down made travels right behind it: a folded repeat of the
+// same character adds to its count.
+bool FoldCharacter(std::deque<MSG>::iterator keyDown, WPARAM character) {
+    auto next = keyDown + 1;
+    if (next == g_queue.end() || next->hwnd != keyDown->hwnd || next->message != WM_CHAR ||
+        next->wParam != character)
+        return false;
+    AddRepeat(*next);
+    return true;
+}
+
+// A key whose auto-repeat was just folded into its waiting key-down; the text that SDL sends
+// right after the repeat folds into that key-down's character.
+struct FoldedRepeat {
+    HWND hwnd = nullptr;
+    WPARAM virtualKey = 0;
+};
 
 LPARAM PackPoint(int x, int y) { return LPARAM(DWORD(WORD(x)) | (DWORD(WORD(y)) << 16)); }
 
@@ -42,14 +85,26 @@ void TranslateWindowEvent(const SDL_WindowEvent& event) {
     }
 }
 
-void TranslateKeyEvent(const SDL_KeyboardEvent& event) {
+FoldedRepeat TranslateKeyEvent(const SDL_KeyboardEvent& event) {
     HWND hwnd = platform::FindWindowBySdlId(event.windowID);
     int virtualKey = platform::VirtualKeyOf(event.keysym);
-    if (!hwnd || virtualKey == 0) return;
+    if (!hwnd || virtualKey == 0) return {};
 
     bool down = event.type == SDL_KEYDOWN;
     bool system = virtualKey == VK_MENU || virtualKey == VK_F10 || (event.keysym.mod & KMOD_ALT);
     UINT message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+    bool makesCharacter = down && !system &&
+                          (virtualKey == VK_TAB || virtualKey == VK_BACK || virtualKey == VK_RETURN ||
+                           virtualKey == VK_ESCAPE);
+    if (down && event.repeat) {
+        auto waiting = WaitingKeyDown(hwnd, message, WPARAM(virtualKey));
+        if (waiting != g_queue.end()) {
+            AddRepeat(*waiting);
+            if (makesCharacter) FoldCharacter(waiting, WPARAM(virtualKey));
+            return FoldedRepeat{hwnd, WPARAM(virtualKey)};
+        }
+    }
+
     DWORD lParam = 1 | (DWORD(platform::ScanCodeOf(event.keysym.scancode) & 0xFF) << 16);
     if (platform::IsExtendedKey(event.keysym.scancode)) lParam |= 1u << 24;
     if (!down || event.repeat) lParam |= 1u << 30;
@@ -57,16 +112,16 @@ void TranslateKeyEvent(const SDL_KeyboardEvent& event) {
     Post(hwnd, message, WPARAM(virtualKey), LPARAM(LONG(lParam)));
 
     // SDL sends no text for these keys; Windows makes characters of them.
-    if (down && !system &&
-        (virtualKey == VK_TAB || virtualKey == VK_BACK || virtualKey == VK_RETURN || virtualKey == VK_ESCAPE)) {
-        Post(hwnd, WM_CHAR, WPARAM(virtualKey), LPARAM(LONG(lParam)));
-    }
+    if (makesCharacter) Post(hwnd, WM_CHAR, WPARAM(virtualKey), LPARAM(LONG(lParam)));
+    return {};
 }
 
 // One WM_CHAR per character; characters beyond Latin-1 have no single-byte code and become '?'.
-void TranslateTextEvent(const SDL_TextInputEvent& event) {
+// The text of a folded repeat folds into the character of the key-down it was folded into.
+void TranslateTextEvent(const SDL_TextInputEvent& event, const FoldedRepeat& folded) {
     HWND hwnd = platform::FindWindowBySdlId(event.windowID);
     if (!hwnd) return;
+    std::vector<WPARAM> characters;
     const unsigned char* text = reinterpret_cast<const unsigned char*>(event.text);
     for (size_t i = 0; text[i];) {
         unsigned lead = text[i];
@@ -81,8 +136,13 @@ void TranslateTextEvent(const SDL_TextInputEvent& event) {
             codePoint = (codePoint << 6) | (text[i + k] & 0x3F);
         }
         i += size_t(length);
-        Post(hwnd, WM_CHAR, WPARAM(codePoint < 0x100 ? codePoint : '?'), 1);
+        characters.push_back(WPARAM(codePoint < 0x100 ? codePoint : '?'));
     }
+    if (folded.hwnd == hwnd && characters.size() == 1) {
+        auto waiting = WaitingKeyDown(hwnd, WM_KEYDOWN, folded.virtualKey);
+        if (waiting != g_queue.end() && FoldCharacter(waiting, characters[0])) return;
+    }
+    for (WPARAM character : characters) Post(hwnd, WM_CHAR, character, 1);
 }
 
 void TranslateMouseButton(const SDL_MouseButtonEvent& event) {
@@ -103,6 +163,12 @@ void TranslateMouseButton(const SDL_MouseButtonEvent& event) {
 void TranslateMouseMotion(const SDL_MouseMotionEvent& event) {
     HWND hwnd = platform::FindWindowBySdlId(event.windowID);
     if (!hwnd) return;
+    for (auto it = g_queue.begin(); it != g_queue.end(); ++it) {
+        if (it->hwnd == hwnd && it->message == WM_MOUSEMOVE) {
+            g_queue.erase(it);
+            break;
+        }
+    }
     SDL_Point client = platform::WindowToClient(hwnd, event.x, event.y);
     Post(hwnd, WM_MOUSEMOVE, MouseKeyFlags(), PackPoint(client.x, client.y));
 }
@@ -120,12 +186,15 @@ void TranslateMouseWheel(const SDL_MouseWheelEvent& event) {
 void PumpWindowSystem() {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
     SDL_Event event;
+    FoldedRepeat justFolded;
     while (SDL_PollEvent(&event)) {
+        FoldedRepeat folded = justFolded; // only for the event right after the repeat
+        justFolded = FoldedRepeat{};
         switch (event.type) {
         case SDL_WINDOWEVENT: TranslateWindowEvent(event.window); break;
         case SDL_KEYDOWN:
-        case SDL_KEYUP: TranslateKeyEvent(event.key); break;
-        case SDL_TEXTINPUT: TranslateTextEvent(event.text); break;
+        case SDL_KEYUP: justFolded = TranslateKeyEvent(event.key); break;
+        case SDL_TEXTINPUT: TranslateTextEvent(event.text, folded); break;
         case SDL_MOUSEMOTION: TranslateMouseMotion(event.motion); break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: TranslateMouseButton(event.button); break;

@@ -1,12 +1,31 @@
 #include "platform/os/System.h"
 
+#include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
+#include <string>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 const LONGLONG kNanosecondsPerSecond = 1000000000LL;
+
+// fsync of a file or folder by name; false when it cannot be opened or synced.
+bool SyncToDisk(const char* path, int openFlags) {
+    int descriptor = open(path, openFlags | O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    bool synced = fsync(descriptor) == 0;
+    close(descriptor);
+    return synced;
+}
+
+std::string FolderOf(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    if (!slash) return ".";
+    return slash == path ? "/" : std::string(path, size_t(slash - path));
+}
 
 LONGLONG MonotonicNanoseconds() {
     timespec now{};
@@ -42,8 +61,13 @@ HMODULE GetModuleHandleA(const char*) {
 
 DWORD GetModuleFileNameA(HMODULE, char* fileName, DWORD size) {
     if (!fileName || size == 0) return 0;
-    ssize_t length = readlink("/proc/self/exe", fileName, size - 1);
+    ssize_t length = readlink("/proc/self/exe", fileName, size);
     if (length < 0) length = 0;
+    // As on Windows: a path that does not fit is cut, terminated, and reported as size.
+    if (DWORD(length) >= size) {
+        fileName[size - 1] = '\0';
+        return size;
+    }
     fileName[length] = '\0';
     return DWORD(length);
 }
@@ -74,3 +98,20 @@ DWORD GetCurrentDirectoryA(DWORD size, char* buffer) {
 }
 
 int _stricmp(const char* a, const char* b) { return strcasecmp(a, b); }
+
+BOOL MoveFileExA(const char* existingFileName, const char* newFileName, DWORD flags) {
+    if (!existingFileName || !newFileName) return FALSE;
+    struct stat target {};
+    if (lstat(newFileName, &target) == 0) {
+        // As on Windows, a read-only file is kept (rename would replace it), and so is a folder.
+        if (!(flags & MOVEFILE_REPLACE_EXISTING) || S_ISDIR(target.st_mode) || access(newFileName, W_OK) != 0)
+            return FALSE;
+    } else if (errno != ENOENT) {
+        return FALSE;
+    }
+    bool writeThrough = flags & MOVEFILE_WRITE_THROUGH;
+    if (writeThrough && !SyncToDisk(existingFileName, 0)) return FALSE;
+    if (rename(existingFileName, newFileName) != 0) return FALSE;
+    if (writeThrough) SyncToDisk(FolderOf(newFileName).c_str(), O_DIRECTORY);
+    return TRUE;
+}

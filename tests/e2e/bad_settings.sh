@@ -101,16 +101,25 @@ if [ ${#unprivileged[@]} -gt 0 ]; then
   expect_settings '[options]\nfullscreen=0\nopengl=1\n' "unreadable file"
 
   # 6. A read-only folder with a read-only settings file: read, but not written back (a write
-  # would have dropped the comment).
+  # would have dropped the comment), and standard error says so.
   kept='; kept as it is\n[options]\nfullscreen=0\nopengl=0\n'
   printf '%b' "$kept" > "$game/options.ini"
   chmod 444 "$game/options.ini"
   chmod 555 "$game"
   run_case "read-only folder and file" windowed close
   expect_settings "$kept" "read-only folder and file"
+  grep -q 'options.ini' "$work/stderr" || fail "read-only folder and file: nothing said on standard error"
 
-  # 7. A read-only folder without a settings file: the defaults, and none is created.
+  # 7. A read-only settings file in a folder that can be written: read, and not replaced by the
+  # new file written beside it.
   chmod 755 "$game"
+  chmod 444 "$game/options.ini"
+  run_case "read-only file" windowed escape
+  expect_settings "$kept" "read-only file"
+  [ "$(stat -c %a "$game/options.ini")" = 444 ] || fail "read-only file: its mode changed"
+  grep -q 'options.ini' "$work/stderr" || fail "read-only file: nothing said on standard error"
+
+  # 8. A read-only folder without a settings file: the defaults, and none is created.
   rm -f "$game/options.ini"
   chmod 555 "$game"
   run_case "read-only folder" full escape

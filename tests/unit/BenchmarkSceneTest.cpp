@@ -93,6 +93,8 @@ TEST(Sprites, DrawnAtTheirOldPlaceThenMovedInOneBatch) {
 
 // Delivers a key message the way the window does, through the raw callback.
 void Key(UINT message, int key) { EXPECT_TRUE(OnWindowMessage(nullptr, message, WPARAM(key), 0)); }
+// An auto-repeat: a key-down with the previous-state bit set, the key being down already.
+void Repeat(int key) { EXPECT_TRUE(OnWindowMessage(nullptr, WM_KEYDOWN, WPARAM(key), LPARAM(1 << 30))); }
 
 class ControlsTest : public ::testing::Test {
 protected:
@@ -108,8 +110,10 @@ TEST_F(ControlsTest, KeysActOnceWhenTheyGoDown) {
     EXPECT_EQ(controls.spriteCount, 2100);
 
     // Held with repeats for several frames: acts once.
+    Key(WM_KEYDOWN, 'S');
+    controls.Apply(g_benchmarkKeys);
     for (int frame = 0; frame < 5; ++frame) {
-        Key(WM_KEYDOWN, 'S');
+        Repeat('S');
         controls.Apply(g_benchmarkKeys);
     }
     EXPECT_TRUE(controls.showCount);
@@ -130,6 +134,45 @@ TEST_F(ControlsTest, KeysActOnceWhenTheyGoDown) {
     EXPECT_FALSE(g_benchmarkKeys.escapeDown);
     Key(WM_KEYDOWN, VK_ESCAPE);
     EXPECT_TRUE(g_benchmarkKeys.escapeDown);
+}
+
+// One key's messages frame by frame, as the window hands them over between two frames' key
+// steps: d a press, r an auto-repeat, u a release; a space ends a frame.
+TEST_F(ControlsTest, EveryPressActsOnceHoweverThePressesFallOnFrames) {
+    const struct {
+        const char* frames;
+        int presses;
+    } cases[] = {
+        {"du du du", 3},             // taps in consecutive frames
+        {"d u d u d u d u d u", 5},  // press and release on alternating frames
+        {"d ud ud u", 3},            // released and pressed again within a frame
+        {"dudu du", 3},              // two taps within one frame
+        {"d r rr r rrr u", 1},       // held with auto-repeat over several frames
+        {"dr ru drrru", 2},          // held twice
+        {"r rr u du", 1},            // held from before the start: only the later press counts
+    };
+    const int keys[] = {VK_RIGHT, VK_LEFT, 'S', 'F'};
+    for (const auto& c : cases) {
+        for (int key : keys) {
+            g_benchmarkKeys = BenchmarkKeys{};
+            BenchmarkControls controls(g_benchmarkKeys);
+            for (const char* step = c.frames; *step; ++step) {
+                switch (*step) {
+                case 'd': Key(WM_KEYDOWN, key); break;
+                case 'r': Repeat(key); break;
+                case 'u': Key(WM_KEYUP, key); break;
+                default: controls.Apply(g_benchmarkKeys); break;
+                }
+            }
+            controls.Apply(g_benchmarkKeys);
+            int count = key == VK_RIGHT  ? 2000 + 100 * c.presses
+                        : key == VK_LEFT ? 2000 - 100 * c.presses
+                                         : 2000;
+            EXPECT_EQ(controls.spriteCount, count) << c.frames << " on key " << key;
+            EXPECT_EQ(controls.showCount, key == 'S' && c.presses % 2 == 1) << c.frames;
+            EXPECT_EQ(controls.showFps, key == 'F' && c.presses % 2 == 1) << c.frames;
+        }
+    }
 }
 
 TEST_F(ControlsTest, CountStaysBetweenZeroAndFiftyThousand) {

@@ -45,7 +45,10 @@ TEST_F(BitmapFontTest, FindGlyphDecodesUtf8) {
         {"\xC3\xA9", 0xE9, 2},             // two bytes
         {"\xC3\x96", 0xD6, 2},             // first of the two rows is found
         {"\xEF\xBE\xA3", 0xFFA3, 3},       // three bytes
-        {"\xF0\x9F\x98\x80", -1, 1},       // four bytes: only the lead byte is taken
+        {"\xF0\x9F\x98\x80", -1, 4},       // four bytes: one character without a glyph
+        {"\xF0\x9F\xBE\xA3", -1, 4},       // U+1FFA3 is not U+FFA3 cut to 16 bits
+        {"\xF0\x9F\x98", -1, 3},           // four-byte lead, two continuations, then the end
+        {"\xF8", -1, 1},                     // no lead byte of UTF-8: itself alone
         {"\xC3", -1, 1},                   // lead byte at the end: stops at the terminator
         {"\xE2\x82", -1, 2},               // three-byte lead, one continuation, then the end
         {"%", -1, 1},                      // no glyph
@@ -107,10 +110,13 @@ TEST_F(BitmapFontTest, MissingGlyphsAndOddBytesDrawNothingAndKeepThePen) {
     DrawBitmapText(&font, "2\xE2\x82", 10, 0, 0, 1);
     EXPECT_EQ(Pens(), (std::vector<float>{9.5f, 9.5f}));
 
-    // A four-byte character's continuation bytes take the places of the last three characters.
+    // A four-byte character draws nothing, and everything after it is drawn.
     picture.blits.clear();
     DrawBitmapText(&font, "1\xF0\x9F\x98\x80" "2345", 0, 0, 0, 1);
-    EXPECT_EQ(Pens(), (std::vector<float>{-0.5f, 6.5f}));
+    EXPECT_EQ(Pens(), (std::vector<float>{-0.5f, 6.5f, 19.5f, 31.5f, 44.5f}));
+    picture.blits.clear();
+    DrawBitmapText(&font, "\xF0\x9F\x98\x80" "abcd", 0, 0, 0, 1);
+    EXPECT_EQ(picture.blits.size(), 4u);
 
     picture.blits.clear();
     font.pages[0] = nullptr;

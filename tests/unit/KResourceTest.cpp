@@ -128,6 +128,26 @@ TEST_F(KResourceTest, ShortReadsFail) {
     EXPECT_EQ(resource.Read(buffer, 1), KResourceReadFailed);
 }
 
+TEST_F(KResourceTest, SeeksBeforeTheStartFailAndKeepThePosition) {
+    std::string path = folder.Write("abcdef.bin", "abcdef");
+    KResource resource;
+    ASSERT_EQ(resource.Open(path.c_str(), KResourceModeRead), KResourceOk);
+    ASSERT_EQ(resource.Seek(KSeekStart, 3), KResourceOk);
+    const struct {
+        int origin, offset;
+    } refused[] = {{KSeekStart, -1}, {KSeekCurrent, -4}, {KSeekEnd, -7}};
+    for (const auto& seek : refused) {
+        EXPECT_EQ(resource.Seek(seek.origin, seek.offset), KResourceReadFailed)
+            << seek.origin << " " << seek.offset;
+        int position = -1;
+        EXPECT_EQ(resource.Tell(&position), KResourceOk);
+        EXPECT_EQ(position, 3);
+    }
+    char next = 0;
+    ASSERT_EQ(resource.Read(&next, 1), KResourceOk);
+    EXPECT_EQ(next, 'd');
+}
+
 TEST_F(KResourceTest, EmptyFileHasLengthZero) {
     std::string path = folder.Write("empty.bin", "");
     KResource resource;

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/Startup.h"
 #include "engine/window/KWindowGL.h"
+#include "platform/os/System.h"
 
 TEST(Startup, TrimBuildFolderCutsOneBuildFolderOfLongEnoughPaths) {
     const struct {
@@ -26,6 +29,23 @@ TEST(Startup, TrimBuildFolderCutsOneBuildFolderOfLongEnoughPaths) {
         std::string directory = c.directory;
         TrimBuildFolder(directory.data());
         EXPECT_STREQ(directory.c_str(), c.expected) << c.directory;
+    }
+}
+
+// The program's folder is read into a buffer that grows until the path fits, so a path that
+// does not fit must be told apart from one that just fits.
+TEST(Startup, TheProgramPathTellsWhenItWasCut) {
+    char full[4096];
+    const DWORD length = GetModuleFileNameA(GetModuleHandleA(nullptr), full, sizeof full);
+    ASSERT_GT(length, 5u);
+    ASSERT_LT(length, sizeof full);
+    EXPECT_EQ(std::strlen(full), length);
+    for (DWORD size : {DWORD(1), DWORD(5), length, length + 1}) {
+        std::vector<char> buffer(size, 'x');
+        const DWORD got = GetModuleFileNameA(GetModuleHandleA(nullptr), buffer.data(), size);
+        const bool fits = size > length;
+        EXPECT_EQ(got, fits ? length : size) << size;
+        EXPECT_EQ(std::string(buffer.data()), std::string(full, fits ? length : size - 1)) << size;
     }
 }
 
