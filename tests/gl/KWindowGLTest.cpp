@@ -15,6 +15,7 @@
 #include "engine/core/Clock.h"
 #include "engine/window/KEvent.h"
 #include "engine/window/KWindowGL.h"
+#include "platform/os/TestHooks.h"
 #include "platform/os/Windows.h"
 
 namespace {
@@ -327,6 +328,29 @@ TEST_F(KWindowGLTest, SoftwareCursorIsDrawnAtTheMouse) {
     ExpectPixel(BackBufferAt(100, 50), 255, 255, 255, "hot spot: white outline");
     ExpectPixel(BackBufferAt(101, 52), 0, 0, 0, "inside the arrow: black");
     ExpectPixel(BackBufferAt(110, 50), 0, 0, 255, "beside the arrow: the frame");
+}
+
+TEST_F(KWindowGLTest, DeletingAWindowThatChangedNoModeLeavesTheModeInForce) {
+    // A windowed window at the desktop's depth never switches the display; another window's
+    // full screen (here the switch it would make) must outlive it.
+    platform::OfferExtraDisplayMode(640, 480, 32);
+    Open();
+    DEVMODEA otherWindowsMode{};
+    otherWindowsMode.dmSize = sizeof(otherWindowsMode);
+    otherWindowsMode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+    otherWindowsMode.dmPelsWidth = 640;
+    otherWindowsMode.dmPelsHeight = 480;
+    ASSERT_EQ(ChangeDisplaySettingsA(&otherWindowsMode, CDS_FULLSCREEN), DISP_CHANGE_SUCCESSFUL);
+
+    window.reset();
+    DEVMODEA current{};
+    current.dmSize = sizeof(current);
+    ASSERT_TRUE(EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &current));
+    EXPECT_EQ(current.dmPelsWidth, 640u);
+    EXPECT_EQ(current.dmPelsHeight, 480u);
+
+    ChangeDisplaySettingsA(nullptr, 0);
+    platform::ForgetExtraDisplayModes();
 }
 
 } // namespace
