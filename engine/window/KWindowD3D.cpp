@@ -266,7 +266,7 @@ void KWindowD3D::FlipBackBuffer(bool waitForFocus, bool resetView) {
     if (device && (FAILED(device->BeginScene()) || directDraw->TestCooperativeLevel() != 0)) g_deviceLost = true;
 
     WaitOutFrameInterval(frameInterval, frameStart, &g_lastFlipTime);
-    if (waitForFocus) WaitForForeground(windowHandle);
+    if (waitForFocus) WaitForForeground(windowHandle, quit);
 }
 
 void KWindowD3D::DrawFade() {

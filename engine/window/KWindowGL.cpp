@@ -306,7 +306,7 @@ void KWindowGL::FlipBackBuffer(bool waitForFocus, bool resetView) {
     ProcessEvents();
 
     WaitOutFrameInterval(frameInterval, frameStart, &g_lastFlip);
-    if (waitForFocus) WaitForForeground(windowHandle);
+    if (waitForFocus) WaitForForeground(windowHandle, quit);
 }
 
 bool KWindowGL::ProcessEvents() {
