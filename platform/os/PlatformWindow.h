@@ -24,7 +24,12 @@ struct PlatformWindow {
     int clientWidth = 0;
     int clientHeight = 0;
     bool visible = false;
+    // Minimised as the window system last had it: set by a minimise, cleared whenever the
+    // window is shown or restored again, by the program or by the window manager.
     bool minimized = false;
+    // The software device presents into SDL's window surface, which then holds the black border
+    // and the last frame presented: exposed parts are painted again from it.
+    bool presentsSurface = false;
     PlatformDeviceContext dc{this};
 };
 

@@ -235,6 +235,11 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
 LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM, LPARAM) {
     // Closing a window by default destroys it, as users expect of a window without handling.
     if (message == WM_CLOSE) DestroyWindow(hwnd);
+    if (message == WM_PAINT && IsWindow(hwnd)) {
+        PAINTSTRUCT paint;
+        BeginPaint(hwnd, &paint);
+        EndPaint(hwnd, &paint);
+    }
     return 0;
 }
 
@@ -289,6 +294,9 @@ int ReleaseDC(HWND hwnd, HDC dc) { return IsWindow(hwnd) && dc == &hwnd->dc ? 1 
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
     if (!IsWindow(hwnd) || !paint) return nullptr;
     *paint = PAINTSTRUCT{&hwnd->dc, FALSE, RECT{0, 0, hwnd->clientWidth, hwnd->clientHeight}};
+    // The software device's window surface is the window's picture as last presented, its black
+    // border included: the exposed parts get it back. (An OpenGL window paints by flipping.)
+    if (hwnd->presentsSurface && SDL_GetWindowSurface(hwnd->sdl)) SDL_UpdateWindowSurface(hwnd->sdl);
     return paint->hdc;
 }
 
