@@ -41,7 +41,8 @@ bool EnsureVideo();
 // The live window behind an SDL window id, or null.
 HWND FindWindowBySdlId(Uint32 id);
 
-// Shows the window as its style and the display mode in force ask.
+// Shows the window as its style and the display mode in force ask. It never raises or
+// activates a minimised window: a window manager would restore it for that.
 void ApplyWindowState(HWND hwnd);
 // The same for every window, after the display mode changed.
 void ApplyAllWindowStates();
@@ -52,5 +53,12 @@ SDL_Point PictureOffset(HWND hwnd);
 
 // Client-area coordinates of a point given in the SDL window's own coordinates.
 SDL_Point WindowToClient(HWND hwnd, int x, int y);
+
+// Whether a window manager runs on the window's X display (EWMH's supporting-window check).
+bool WindowManagerRunning(SDL_Window* window);
+
+// Asks a window manager to place the window's client area, not its frame, where the program
+// puts it.
+void PlaceClientAreaExactly(SDL_Window* window);
 
 } // namespace platform
