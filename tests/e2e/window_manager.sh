@@ -143,7 +143,7 @@ for mode in windowed fullscreen; do
     is_hidden && fail "$what: still minimised after the manager restored it"
     expect_placed
 
-    xdotool key --window "$wid" Escape 2> /dev/null || xdotool key Escape
+    xdotool key Escape
     end_run
   fi
 
