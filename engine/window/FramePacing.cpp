@@ -12,12 +12,15 @@ void WaitOutFrameInterval(int32_t frameInterval, uint32_t frameStart, uint32_t* 
     *lastFlip = GetMilliseconds();
 }
 
-void WaitForForeground(HWND window) {
+void WaitForForeground(HWND window, const bool& quit) {
     MSG message;
-    while (IsWindow(window) && GetForegroundWindow() != window) {
-        if (GetMessageA(&message, nullptr, 0, 0)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
+    while (IsWindow(window) && !quit && GetForegroundWindow() != window) {
+        if (!GetMessageA(&message, nullptr, 0, 0)) {
+            // Left for the program's own loop, which ends on it.
+            PostQuitMessage(int(message.wParam));
+            return;
         }
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
     }
 }

@@ -9,5 +9,6 @@
 void WaitOutFrameInterval(int32_t frameInterval, uint32_t frameStart, uint32_t* lastFlip);
 
 // While the window exists and is not the foreground window, takes and dispatches its thread's
-// messages, blocking between them.
-void WaitForForeground(HWND window);
+// messages, blocking between them. A close request (the window's quit flag set by a message)
+// or a quit message ends the wait too: a program asked to end must not wait for the focus.
+void WaitForForeground(HWND window, const bool& quit);

@@ -1,5 +1,7 @@
 #include "engine/window/KWindowD3D.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "engine/core/Clock.h"
@@ -45,9 +47,18 @@ D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
     return result;
 }
 
+// One component of a colour as a byte, held to 0..1 first as OpenGL does, so that it never
+// spills into its neighbours.
+DWORD ColorChannel(float value) {
+    if (!(value > 0)) return 0;
+    if (value > 1) value = 1;
+    return DWORD(int(value * 255));
+}
+
 } // namespace
 
-DWORD KWindowD3D::totalVideoMemory = DWORD(-1);
+int64_t KWindowD3D::totalVideoMemory = -1;
+uint32_t KWindowD3D::displayWaitLimit = 10000;
 
 KWindowD3D::KWindowD3D(bool useDepthBuffer) : useDepthBuffer(useDepthBuffer) {}
 
@@ -126,11 +137,8 @@ void KWindowD3D::SetWorldView(float x, float y, float angle, float zoom, bool cl
 }
 
 void KWindowD3D::SetClearColor(float red, float green, float blue, float alpha) {
-    DWORD a = DWORD(int(alpha * 255));
-    DWORD r = DWORD(int(red * 255));
-    DWORD g = DWORD(int(green * 255));
-    DWORD b = DWORD(int(blue * 255));
-    clearColor = (a << 24) | (r << 16) | (g << 8) | b;
+    clearColor = (ColorChannel(alpha) << 24) | (ColorChannel(red) << 16) | (ColorChannel(green) << 8) |
+                 ColorChannel(blue);
 }
 
 bool KWindowD3D::CreateGameWindow(int requestedWidth, int requestedHeight, int requestedDepth, bool windowed,
@@ -266,7 +274,7 @@ void KWindowD3D::FlipBackBuffer(bool waitForFocus, bool resetView) {
     if (device && (FAILED(device->BeginScene()) || directDraw->TestCooperativeLevel() != 0)) g_deviceLost = true;
 
     WaitOutFrameInterval(frameInterval, frameStart, &g_lastFlipTime);
-    if (waitForFocus) WaitForForeground(windowHandle);
+    if (waitForFocus) WaitForForeground(windowHandle, quit);
 }
 
 void KWindowD3D::DrawFade() {
@@ -324,8 +332,9 @@ void KWindowD3D::MinimizeWindow() { ShowWindow(windowHandle, SW_MINIMIZE); }
 void KWindowD3D::SetSoftwareCursor(bool on) { softwareCursor = on; }
 
 int KWindowD3D::GetVideoMemory() {
-    if (totalVideoMemory == DWORD(-1)) return -1;
-    return int(uint32_t(totalVideoMemory + 1023) / 1024);
+    if (totalVideoMemory < 0) return -1;
+    // Kilobytes rounded up, in 64 bits: totals near 4 GiB would wrap in 32.
+    return int(std::min<int64_t>((totalVideoMemory + 1023) / 1024, INT_MAX));
 }
 
 void KWindowD3D::SetMessageCallback(KMessageCallback callback) { messageCallback = callback; }

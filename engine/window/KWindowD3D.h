@@ -58,6 +58,7 @@ private:
     bool ReleaseDirectX();
     bool MakeDirectDraw();
     void DropDisplaySurfaces();
+    bool WaitForDisplay();
 
     DEVMODEA savedDisplayMode{};
     bool softwareCursor = false;
@@ -88,7 +89,11 @@ private:
     bool ownsBackSurface = false;
 
     // The total DirectDraw reported for video memory, in bytes; -1 when it reported none.
-    static DWORD totalVideoMemory;
+    static int64_t totalVideoMemory;
+
+    // How long a set-up waits for another owner to give the display back before it gives up,
+    // in milliseconds.
+    static uint32_t displayWaitLimit;
 
     // Tests reach the DirectX objects and the set-up steps through this.
     friend class KWindowD3DTestAccess;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/core/Clock.h"
 #include "engine/graphic/D3DGraphicContext.h"
 #include "engine/window/KWindowD3D.h"
 #include "platform/os/Windows.h"
@@ -29,13 +30,13 @@ DDSURFACEDESC2 SurfaceDescription(DWORD flags, DWORD caps) {
     return description;
 }
 
-DWORD ReportedVideoMemory(IDirectDraw7* directDraw) {
+int64_t ReportedVideoMemory(IDirectDraw7* directDraw) {
     DDSCAPS2 caps{};
     caps.dwCaps = DDSCAPS_VIDEOMEMORY;
     DWORD total = 0;
     DWORD free = 0;
-    if (FAILED(directDraw->GetAvailableVidMem(&caps, &total, &free))) return DWORD(-1);
-    return total;
+    if (FAILED(directDraw->GetAvailableVidMem(&caps, &total, &free))) return -1;
+    return int64_t(total);
 }
 
 } // namespace
@@ -73,10 +74,26 @@ void KWindowD3D::DropDisplaySurfaces() {
     primarySurface = nullptr;
 }
 
+bool KWindowD3D::WaitForDisplay() {
+    // Messages keep flowing meanwhile, so that the window answers and can be closed; another
+    // owner that keeps the display beyond the limit makes the set-up fail.
+    uint32_t start = GetMilliseconds();
+    while (directDraw->TestCooperativeLevel() != 0) {
+        if (uint32_t(GetMilliseconds() - start) >= displayWaitLimit) return false;
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+        Sleep(100);
+    }
+    return true;
+}
+
 bool KWindowD3D::SetupFullScreenSurfaces() {
     if (!MakeDirectDraw()) return false;
     DropDisplaySurfaces();
-    while (directDraw->TestCooperativeLevel() != 0) Sleep(100);
+    if (!WaitForDisplay()) return false;
     if (FAILED(directDraw->SetCooperativeLevel(
             windowHandle, DDSCL_FULLSCREEN | DDSCL_ALLOWREBOOT | DDSCL_EXCLUSIVE | DDSCL_FPUSETUP))) {
         ShowSetupMessage("could not change cooperative level");
@@ -116,7 +133,7 @@ bool KWindowD3D::SetupFullScreenSurfaces() {
 bool KWindowD3D::SetupWindowedSurfaces() {
     if (!MakeDirectDraw()) return false;
     DropDisplaySurfaces();
-    while (directDraw->TestCooperativeLevel() != 0) Sleep(100);
+    if (!WaitForDisplay()) return false;
     if (FAILED(directDraw->SetCooperativeLevel(windowHandle, DDSCL_NORMAL))) {
         ShowSetupMessage("could not change cooperative level");
         return false;

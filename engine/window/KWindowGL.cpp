@@ -56,7 +56,9 @@ KWindowGL::~KWindowGL() {
         DestroyWindow(windowHandle);
         windowHandle = nullptr;
     }
-    ChangeDisplaySettingsA(&savedDisplayMode, CDS_FULLSCREEN);
+    // A record never filled belongs to a window that switched no mode: restoring it would undo
+    // the mode of another window.
+    if (savedDisplayMode.dmSize != 0) ChangeDisplaySettingsA(&savedDisplayMode, CDS_FULLSCREEN);
     quit = true;
 }
 
@@ -304,7 +306,7 @@ void KWindowGL::FlipBackBuffer(bool waitForFocus, bool resetView) {
     ProcessEvents();
 
     WaitOutFrameInterval(frameInterval, frameStart, &g_lastFlip);
-    if (waitForFocus) WaitForForeground(windowHandle);
+    if (waitForFocus) WaitForForeground(windowHandle, quit);
 }
 
 bool KWindowGL::ProcessEvents() {

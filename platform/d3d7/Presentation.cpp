@@ -150,6 +150,7 @@ void ConvertRow(const uint8_t* in, PixelFormat from, uint8_t* out, const SDL_Pix
 SDL_Surface* PrepareSurface(HWND window, SDL_Point* offset) {
     SDL_Surface* surface = SDL_GetWindowSurface(window->sdl);
     if (!surface) return nullptr;
+    window->presentsSurface = true;
     *offset = platform::PictureOffset(window);
     if (surface != g_last.surface || surface->w != g_last.width || surface->h != g_last.height ||
         offset->x != g_last.offset.x || offset->y != g_last.offset.y) {

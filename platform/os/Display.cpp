@@ -1,14 +1,19 @@
 #include <SDL.h>
 
 #include <optional>
+#include <vector>
 
 #include "platform/os/Display.h"
 #include "platform/os/PlatformWindow.h"
+#include "platform/os/TestHooks.h"
 
 namespace {
 
 // The mode the program switched to; none while the desktop's own mode is in force.
 std::optional<DEVMODEA> g_switchedMode;
+
+// Modes that tests make the display offer besides its own.
+std::vector<DEVMODEA> g_extraModes;
 
 // X reports 24-bit colour for what Windows calls 32 bits per pixel.
 DWORD BitsPerPixel(Uint32 format) {
@@ -37,10 +42,12 @@ bool DesktopMode(DEVMODEA* record) {
 bool Offered(const DEVMODEA& request, const DEVMODEA& current) {
     DWORD width = (request.dmFields & DM_PELSWIDTH) ? request.dmPelsWidth : current.dmPelsWidth;
     DWORD height = (request.dmFields & DM_PELSHEIGHT) ? request.dmPelsHeight : current.dmPelsHeight;
+    std::vector<DEVMODEA> modes = g_extraModes;
     for (int i = 0, count = SDL_GetNumDisplayModes(0); i < count; ++i) {
         SDL_DisplayMode mode{};
-        if (SDL_GetDisplayMode(0, i, &mode) != 0) continue;
-        DEVMODEA offered = ModeRecord(mode);
+        if (SDL_GetDisplayMode(0, i, &mode) == 0) modes.push_back(ModeRecord(mode));
+    }
+    for (const DEVMODEA& offered : modes) {
         if (offered.dmPelsWidth != width || offered.dmPelsHeight != height) continue;
         if ((request.dmFields & DM_BITSPERPEL) && offered.dmBitsPerPel != request.dmBitsPerPel) continue;
         if ((request.dmFields & DM_DISPLAYFREQUENCY) && offered.dmDisplayFrequency != request.dmDisplayFrequency)
@@ -51,6 +58,22 @@ bool Offered(const DEVMODEA& request, const DEVMODEA& current) {
 }
 
 } // namespace
+
+namespace platform {
+
+void OfferExtraDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel) {
+    DEVMODEA mode{};
+    mode.dmSize = sizeof(mode);
+    mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
+    mode.dmBitsPerPel = bitsPerPixel;
+    mode.dmPelsWidth = width;
+    mode.dmPelsHeight = height;
+    g_extraModes.push_back(mode);
+}
+
+void ForgetExtraDisplayModes() { g_extraModes.clear(); }
+
+} // namespace platform
 
 BOOL EnumDisplaySettingsA(const char*, DWORD modeNumber, DEVMODEA* mode) {
     if (!mode || !platform::EnsureVideo()) return FALSE;

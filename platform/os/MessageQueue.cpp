@@ -79,8 +79,16 @@ void TranslateWindowEvent(const SDL_WindowEvent& event) {
     switch (event.event) {
     case SDL_WINDOWEVENT_CLOSE: Post(hwnd, WM_CLOSE, 0, 0); break;
     case SDL_WINDOWEVENT_EXPOSED: Post(hwnd, WM_PAINT, 0, 0); break;
-    case SDL_WINDOWEVENT_FOCUS_GAINED: Post(hwnd, WM_ACTIVATEAPP, 1, 0); break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        hwnd->minimized = false; // a window with the focus is not minimised, whatever came first
+        Post(hwnd, WM_ACTIVATEAPP, 1, 0);
+        break;
     case SDL_WINDOWEVENT_FOCUS_LOST: Post(hwnd, WM_ACTIVATEAPP, 0, 0); break;
+    // The window's real state, whoever changed it (the window manager, a user at the taskbar).
+    case SDL_WINDOWEVENT_MINIMIZED: hwnd->minimized = true; break;
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED: hwnd->minimized = false; break;
     default: break;
     }
 }

@@ -42,6 +42,12 @@ void ApplyWindowState(HWND hwnd) {
         SDL_HideWindow(sdl);
         return;
     }
+    if (hwnd->minimized) {
+        // Straight into the minimised state: showing or raising it first would have a window
+        // manager activate it, and the activation restore it again.
+        SDL_MinimizeWindow(sdl);
+        return;
+    }
     if (IsFullScreenStyle(hwnd->style)) {
         DEVMODEA mode{};
         mode.dmSize = sizeof(mode);
@@ -58,6 +64,11 @@ void ApplyWindowState(HWND hwnd) {
             if (SDL_GetClosestDisplayMode(0, &wanted, &closest)) SDL_SetWindowDisplayMode(sdl, &closest);
             SDL_ShowWindow(sdl);
             SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN);
+        } else if (WindowManagerRunning(sdl)) {
+            // The manager's own full screen (EWMH): over any panel, and kept when the focus
+            // leaves and comes back. The manager stacks it; raising here would activate it.
+            SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
+            SDL_ShowWindow(sdl);
         } else {
             // The desktop's own mode: a borderless window over the whole screen, which needs
             // no window manager (SDL's desktop full screen does).
@@ -77,7 +88,6 @@ void ApplyWindowState(HWND hwnd) {
         SDL_SetWindowPosition(sdl, hwnd->x, hwnd->y);
         SDL_ShowWindow(sdl);
     }
-    if (hwnd->minimized) SDL_MinimizeWindow(sdl);
 }
 
 void ApplyAllWindowStates() {
@@ -130,6 +140,7 @@ HWND CreateWindowExA(DWORD, const char* className, const char* title, DWORD styl
     hwnd->clientWidth = width;
     hwnd->clientHeight = height;
     LiveWindows().insert(hwnd);
+    platform::PlaceClientAreaExactly(sdl);
 
     SendMessageA(hwnd, WM_CREATE, 0, 0);
     if (style & WS_VISIBLE) {
@@ -235,6 +246,11 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
 LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM, LPARAM) {
     // Closing a window by default destroys it, as users expect of a window without handling.
     if (message == WM_CLOSE) DestroyWindow(hwnd);
+    if (message == WM_PAINT && IsWindow(hwnd)) {
+        PAINTSTRUCT paint;
+        BeginPaint(hwnd, &paint);
+        EndPaint(hwnd, &paint);
+    }
     return 0;
 }
 
@@ -289,6 +305,9 @@ int ReleaseDC(HWND hwnd, HDC dc) { return IsWindow(hwnd) && dc == &hwnd->dc ? 1 
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
     if (!IsWindow(hwnd) || !paint) return nullptr;
     *paint = PAINTSTRUCT{&hwnd->dc, FALSE, RECT{0, 0, hwnd->clientWidth, hwnd->clientHeight}};
+    // The software device's window surface is the window's picture as last presented, its black
+    // border included: the exposed parts get it back. (An OpenGL window paints by flipping.)
+    if (hwnd->presentsSurface && SDL_GetWindowSurface(hwnd->sdl)) SDL_UpdateWindowSurface(hwnd->sdl);
     return paint->hdc;
 }
 

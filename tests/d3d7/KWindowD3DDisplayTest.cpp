@@ -435,6 +435,52 @@ TEST_F(KWindowD3DDisplayTest, ALossWithoutTheFocusWaitsForTheFocus) {
     DestroyWindow(other);
 }
 
+// Maps a white window of another client over a part of the screen, then takes it away, as a
+// window dragged across leaves that part to be repainted.
+void CoverAndUncover(int x, int y, int width, int height) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    int screen = DefaultScreen(display);
+    Window cover = XCreateSimpleWindow(display, RootWindow(display, screen), x, y, unsigned(width), unsigned(height), 0,
+                                       WhitePixel(display, screen), WhitePixel(display, screen));
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    XChangeWindowAttributes(display, cover, CWOverrideRedirect, &attributes);
+    XMapRaised(display, cover);
+    XSync(display, False);
+    Sleep(200);
+    ExpectPixel(ScreenAt(x + width / 2, y + height / 2), 255, 255, 255, "the cover is shown");
+    XDestroyWindow(display, cover);
+    XSync(display, False);
+    XCloseDisplay(display);
+}
+
+TEST_F(KWindowD3DDisplayTest, UncoveredPartsShowTheLastFrameAndABlackBorderAgain) {
+    for (bool windowed : {true, false}) {
+        SCOPED_TRACE(windowed ? "windowed" : "full screen");
+        window.reset(static_cast<KWindowD3D*>(CreateKWindow(0, 0)));
+        access = std::make_unique<KWindowD3DTestAccess>(window.get());
+        Open(windowed);
+        window->frameInterval = -1;
+        ShowFrame(1, 0, 0);
+        int x = windowed ? Origin().x : (GetSystemMetrics(SM_CXSCREEN) - 800) / 2;
+        int y = windowed ? Origin().y : (GetSystemMetrics(SM_CYSCREEN) - 600) / 2;
+        ExpectPixel(ScreenAt(x + 100, y + 100), 255, 0, 0, "the frame before");
+
+        // Over part of the picture and, in full screen, the border beside it; nothing is
+        // presented afterwards, only messages are handled.
+        int left = windowed ? x + 50 : 0;
+        CoverAndUncover(left, y + 50, x + 200 - left, 200);
+        for (int i = 0; i < 20; ++i) {
+            window->ProcessEvents();
+            Sleep(10);
+        }
+        ExpectPixel(ScreenAt(x + 100, y + 100), 255, 0, 0, "the picture after");
+        ExpectPixel(ScreenAt(x + 199, y + 249), 255, 0, 0, "the picture's uncovered corner");
+        if (!windowed && x > 0) ExpectPixel(ScreenAt(x - 1, y + 100), 0, 0, 0, "the border after");
+    }
+}
+
 TEST_F(KWindowD3DDisplayTest, ARefusedDisplayModeShowsBothBoxesAndEndsWithStatus100) {
     // Larger than the screen: no mode of that size, and nothing to centre it in.
     auto open = [this] { window->CreateGameWindow(2000, 1500, -1, false, kTitle); };

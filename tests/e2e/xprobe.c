@@ -38,6 +38,14 @@ static Window FindByName(Display* display, Window window, const char* name) {
     return found;
 }
 
+/* Windows come and go while the tree is walked (a window manager's, another test's): a window
+ * gone meanwhile is no error of the probe's. */
+static int IgnoreError(Display* display, XErrorEvent* error) {
+    (void)display;
+    (void)error;
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (argc < 3) {
         fprintf(stderr, "usage: xprobe close|geometry|focus|colours NAME | pixel X Y | take-focus SECONDS\n");
@@ -48,6 +56,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "xprobe: cannot open the display\n");
         return 2;
     }
+    XSetErrorHandler(IgnoreError);
     Window root = DefaultRootWindow(display);
     int status = 0;
     if (strcmp(argv[1], "take-focus") == 0) {

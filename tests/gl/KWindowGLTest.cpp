@@ -12,9 +12,12 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "engine/core/Clock.h"
 #include "engine/window/KEvent.h"
 #include "engine/window/KWindowGL.h"
+#include "platform/os/TestHooks.h"
 #include "platform/os/Windows.h"
 
 namespace {
@@ -327,6 +330,70 @@ TEST_F(KWindowGLTest, SoftwareCursorIsDrawnAtTheMouse) {
     ExpectPixel(BackBufferAt(100, 50), 255, 255, 255, "hot spot: white outline");
     ExpectPixel(BackBufferAt(101, 52), 0, 0, 0, "inside the arrow: black");
     ExpectPixel(BackBufferAt(110, 50), 0, 0, 255, "beside the arrow: the frame");
+}
+
+TEST_F(KWindowGLTest, DeletingAWindowThatChangedNoModeLeavesTheModeInForce) {
+    // A windowed window at the desktop's depth never switches the display; another window's
+    // full screen (here the switch it would make) must outlive it.
+    platform::OfferExtraDisplayMode(640, 480, 32);
+    Open();
+    DEVMODEA otherWindowsMode{};
+    otherWindowsMode.dmSize = sizeof(otherWindowsMode);
+    otherWindowsMode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+    otherWindowsMode.dmPelsWidth = 640;
+    otherWindowsMode.dmPelsHeight = 480;
+    ASSERT_EQ(ChangeDisplaySettingsA(&otherWindowsMode, CDS_FULLSCREEN), DISP_CHANGE_SUCCESSFUL);
+
+    window.reset();
+    DEVMODEA current{};
+    current.dmSize = sizeof(current);
+    ASSERT_TRUE(EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &current));
+    EXPECT_EQ(current.dmPelsWidth, 640u);
+    EXPECT_EQ(current.dmPelsHeight, 480u);
+
+    ChangeDisplaySettingsA(nullptr, 0);
+    platform::ForgetExtraDisplayModes();
+}
+
+LRESULT OtherWindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+// Opens the window, lets another window take the focus, asks the window to close and flips
+// waiting for the focus: the flip must come back with the window quitting. Ends the process
+// with 0 then, 1 when the flip came back otherwise, and by the alarm when it never does.
+void CloseWhileAnotherWindowHasTheFocus(KWindowGL* window, bool quitMessage) {
+    alarm(15);
+    if (!window->CreateGameWindow(800, 600, -1, true, "Quorrel test")) std::exit(2);
+    HWND hwnd = window->GetWindowHandle();
+    WNDCLASSA otherClass{};
+    otherClass.lpfnWndProc = OtherWindowProcedure;
+    otherClass.lpszClassName = "QuorrelOtherWindow";
+    RegisterClassA(&otherClass);
+    HWND other = CreateWindowExA(0, "QuorrelOtherWindow", "other", WS_VISIBLE | WS_CAPTION, 0, 0, 200, 100, nullptr,
+                                 nullptr, nullptr, nullptr);
+    SetFocus(other);
+    for (int i = 0; i < 100 && GetFocus() != other; ++i) {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+        Sleep(20);
+    }
+    if (GetFocus() != other) std::exit(3);
+    if (quitMessage) {
+        window->Terminate();
+    } else {
+        PostMessageA(hwnd, WM_CLOSE, 0, 0);
+    }
+    window->FlipBackBuffer(true, true);
+    std::exit(window->IsQuit() && GetFocus() == other ? 0 : 1);
+}
+
+TEST_F(KWindowGLTest, TheFocusWaitEndsOnACloseOrQuitRequest) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(CloseWhileAnotherWindowHasTheFocus(window.get(), false), ::testing::ExitedWithCode(0), "")
+        << "close request";
+    EXPECT_EXIT(CloseWhileAnotherWindowHasTheFocus(window.get(), true), ::testing::ExitedWithCode(0), "")
+        << "quit message";
 }
 
 } // namespace

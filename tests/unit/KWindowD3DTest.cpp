@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "engine/graphic/D3DGraphicContext.h"
 #include "platform/d3d7/TestHooks.h"
 #include "platform/os/MessageBox.h"
+#include "platform/os/Messages.h"
 #include "tests/unit/D3D7Spies.h"
 #include "tests/unit/KWindowD3DTestAccess.h"
 
@@ -142,7 +145,7 @@ protected:
     SpyDirect3D* spy3D = nullptr;
 };
 
-TEST_F(KWindowD3DMemoryTest, ClearColourIsPackedByTruncationAndClearsTheBackSurface) {
+TEST_F(KWindowD3DMemoryTest, ClearColourIsClampedPackedByTruncationAndClearsTheBackSurface) {
     OpenInMemory();
     const struct {
         float r, g, b, a;
@@ -152,6 +155,10 @@ TEST_F(KWindowD3DMemoryTest, ClearColourIsPackedByTruncationAndClearsTheBackSurf
         {0.5f, 0.5f, 0.5f, 0.5f, 0x7F7F7F7F},
         {0.999f, 0.25f, 1, 0, 0x00FE3FFF},
         {0, 0, 0, 0, 0x00000000},
+        // Out of range: each component is held to 0..1 and spills into no other channel.
+        {1.5f, 0, 0, 1, 0xFFFF0000},
+        {0, 0, -0.01f, 1, 0xFF000000},
+        {-3, 2, 0.5f, 7, 0xFF00FF7F},
     };
     for (const auto& c : cases) {
         window->SetClearColor(c.r, c.g, c.b, c.a);
@@ -189,6 +196,8 @@ TEST_F(KWindowD3DMemoryTest, VideoMemoryIsTheReportedTotalInKilobytesRoundedUp) 
         int kilobytes;
     } cases[] = {
         {true, 33554432, 32768}, {true, 1000, 1}, {true, 1024, 1}, {true, 1025, 2}, {true, 0, 0}, {false, 0, -1},
+        // Totals near 4 GiB round up past 32 bits, and the largest total is not "none reported".
+        {true, 0xFFFFFC00u, 4194303}, {true, 0xFFFFFC01u, 4194304}, {true, 0xFFFFFFFFu, 4194304},
     };
     for (const auto& c : cases) {
         d3d7::SetReportedVideoMemory(c.report, c.total);
@@ -458,6 +467,36 @@ TEST_F(KWindowD3DMemoryTest, AFailedWindowedSetupShowsBothBoxesAndEndsWithStatus
     };
     EXPECT_EXIT(failingSetup(), ::testing::ExitedWithCode(100),
         ": can't create Z buffer\n: can't create directX context, please reinstall direct X\n");
+}
+
+TEST_F(KWindowD3DMemoryTest, ASetupThatNeverGetsTheDisplayGivesUpWithItsBoxAndStatus100) {
+    for (bool fullScreen : {false, true}) {
+        auto blockedSetup = [this, fullScreen] {
+            alarm(20); // a wait without end fails here instead of hanging the run
+            Make();
+            access->Configure(800, 600, -1, fullScreen);
+            InjectSpies();
+            spyDraw->busyTests = 1 << 30; // another owner keeps the display
+            access->SetDisplayWaitLimit(300);
+            access->CreateDirectXContext();
+        };
+        EXPECT_EXIT(blockedSetup(), ::testing::ExitedWithCode(100),
+                    fullScreen ? ": can't create directX context for fullscreen, please reinstall direct X\n"
+                               : ": can't create directX context, please reinstall direct X\n");
+    }
+}
+
+TEST_F(KWindowD3DMemoryTest, ASetupWaitingForTheDisplayKeepsTakingMessages) {
+    Make();
+    InjectSpies();
+    spyDraw->busyTests = 3;
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    PostMessageA(nullptr, WM_USER, 0, 0);
+    ASSERT_TRUE(access->SetupWindowedSurfaces());
+    EXPECT_EQ(spyDraw->cooperativeTests, 4);
+    EXPECT_FALSE(PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) << "the wait took the waiting message";
 }
 
 TEST_F(KWindowD3DMemoryTest, ReleasingWithoutAContextDoesNothing) {

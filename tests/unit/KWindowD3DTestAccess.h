@@ -25,6 +25,9 @@ public:
         window->fullScreen = fullScreen;
     }
 
+    // How long a set-up waits for another owner to give the display back, in milliseconds.
+    void SetDisplayWaitLimit(uint32_t milliseconds) { KWindowD3D::displayWaitLimit = milliseconds; }
+
     bool CreateDirectXContext() { return window->CreateDirectXContext(); }
     bool SetupWindowedSurfaces() { return window->SetupWindowedSurfaces(); }
     bool SetupFullScreenSurfaces() { return window->SetupFullScreenSurfaces(); }
