@@ -57,6 +57,62 @@ TEST(FrameStats, SmallAndEmptyLists) {
     EXPECT_EQ(none.fps, 0);
 }
 
+// The lows: the mean rate over the slowest ceil(p % of n) frames, at least one.
+TEST(FrameStats, LowsOverTheSlowestFrames) {
+    const struct {
+        const char* what;
+        std::vector<double> frameMs;
+        double percent, fps;
+    } cases[] = {
+        // Below 100 frames the 1 % is one frame: the slowest, wherever it falls.
+        {"50 frames, one of 40 ms", [] {
+             std::vector<double> f(50, 10.0);
+             f[17] = 40;
+             return f;
+         }(), 1, 25},
+        {"the 0.1 % of 50 frames is one frame too", [] {
+             std::vector<double> f(50, 10.0);
+             f[3] = 40;
+             return f;
+         }(), 0.1, 25},
+        {"a single frame", {8.0}, 1, 125},
+        // 200 frames: two slowest; ties count once each, so two 20 ms frames make the pair.
+        {"ties among the slowest", [] {
+             std::vector<double> f(200, 5.0);
+             f[10] = f[150] = f[190] = 20;
+             return f;
+         }(), 1, 50},
+        // 101 frames: ceil(1.01) = 2 frames, 10 and 30 ms.
+        {"just over a hundred rounds up", [] {
+             std::vector<double> f(101, 10.0);
+             f[50] = 30;
+             return f;
+         }(), 1, 1000.0 * 2 / 40},
+        // One stutter of 100 ms in 1000 frames of 10 ms: the 0.1 % low is that frame alone, the
+        // 1 % low its mean with nine ordinary frames.
+        {"a stutter in a thousand, 0.1 %", [] {
+             std::vector<double> f(1000, 10.0);
+             f[500] = 100;
+             return f;
+         }(), 0.1, 10},
+        {"a stutter in a thousand, 1 %", [] {
+             std::vector<double> f(1000, 10.0);
+             f[500] = 100;
+             return f;
+         }(), 1, 1000.0 * 10 / 190},
+        {"no frames", {}, 1, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(LowFps(c.frameMs, c.percent), c.fps) << c.what;
+        FrameStats stats = ComputeFrameStats(c.frameMs);
+        EXPECT_DOUBLE_EQ(c.percent == 1 ? stats.low1Fps : stats.low01Fps, c.fps) << c.what;
+    }
+    // Steady frames: every low is the frame rate itself.
+    FrameStats steady = ComputeFrameStats(std::vector<double>(300, 4.0));
+    EXPECT_DOUBLE_EQ(steady.low1Fps, 250);
+    EXPECT_DOUBLE_EQ(steady.low01Fps, 250);
+}
+
 // A renderer whose frames cost 1 ms plus 1 ms per thousand sprites.
 double ModelFps(int sprites) {
     return 1e6 / (sprites + 1000.0);
