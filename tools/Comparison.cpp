@@ -1,6 +1,7 @@
 #include "tools/Comparison.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <random>
 
@@ -13,6 +14,10 @@ double MedianInPlace(std::vector<double>& sample) {
     size_t index = (sample.size() + 1) / 2 - 1;
     std::nth_element(sample.begin(), sample.begin() + long(index), sample.end());
     return sample[index];
+}
+
+size_t BlockLength(size_t frames) {
+    return std::max<size_t>(1, size_t(std::ceil(std::sqrt(double(frames)))));
 }
 
 double ChangePercent(double from, double to) {
@@ -93,10 +98,16 @@ ChangeEstimate EstimateChange(const std::vector<double>& a, const std::vector<do
     std::mt19937_64 random(seed);
     std::vector<double> changes;
     changes.reserve(size_t(std::max(resamples, 1)));
+    // Circular blocks of consecutive frames, not single frames: a run's frames are not
+    // independent (a neighbour's burst slows many in a row), and blocks keep that in the spread.
     auto resample = [&](const std::vector<double>& from, std::vector<double>& into) {
-        std::uniform_int_distribution<size_t> pick(0, from.size() - 1);
-        for (double& value : into)
-            value = from[pick(random)];
+        const size_t n = from.size(), block = BlockLength(n);
+        std::uniform_int_distribution<size_t> pick(0, n - 1);
+        for (size_t filled = 0; filled < n;) {
+            size_t start = pick(random);
+            for (size_t i = 0; i < block && filled < n; ++i)
+                into[filled++] = from[(start + i) % n];
+        }
         return MedianInPlace(into);
     };
     for (int i = 0; i < resamples; ++i) {

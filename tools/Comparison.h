@@ -10,9 +10,10 @@
 
 // The change from sample a to sample b in the median frame time, in per cent (positive: b's
 // frames take longer), with the 95 % percentile interval of the same change over resamples of
-// both samples' frames, drawn with replacement by a generator of fixed seed: the same files
-// give the same interval. Frames are taken as independent draws; slow drift of a shared
-// machine between two runs is not in the interval, which is what the noise threshold is for.
+// both samples: a circular block bootstrap, each resample made of blocks of ceil(sqrt(n))
+// consecutive frames picked with replacement, by a generator of fixed seed (the same files give
+// the same interval). Blocks keep the swings within a run in the interval; a shared machine's
+// drift between one run and the next is not in it, which is what the noise threshold is for.
 struct ChangeEstimate {
     double medianA = 0, medianB = 0;
     double percent = 0, lowPercent = 0, highPercent = 0;

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <random>
@@ -87,6 +88,27 @@ TEST(CompareStats, IntervalCoversTheTrueShiftAtItsStatedRate) {
     // noise a median of 100 frames is known to within about 1.5 %, so the change to about 4.
     EXPECT_LT(widths / trials, 8) << covered << " " << zeroCovered;
     EXPECT_GT(widths / trials, 1.5) << covered << " " << zeroCovered;
+}
+
+// A neighbour's burst slows many frames in a row. Frames in such stretches say less than as
+// many independent frames, and the interval must be wider for them than for the same frames
+// in shuffled order.
+TEST(CompareStats, StretchesOfSlowFramesWidenTheInterval) {
+    auto stretches = [](unsigned seed) {
+        std::vector<double> frames = NoisyFrames(400, 10, seed);
+        for (size_t i = 0; i < frames.size(); ++i)
+            if ((i / 50) % 2 == 1) frames[i] *= 1.3; // 50 frames fast, 50 slow, ...
+        return frames;
+    };
+    const std::vector<double> a = stretches(21), b = stretches(22);
+    std::vector<double> shuffledA = a, shuffledB = b;
+    std::shuffle(shuffledA.begin(), shuffledA.end(), std::mt19937(1));
+    std::shuffle(shuffledB.begin(), shuffledB.end(), std::mt19937(2));
+    ChangeEstimate ordered = EstimateChange(a, b), shuffled = EstimateChange(shuffledA, shuffledB);
+    EXPECT_EQ(ordered.percent, shuffled.percent); // the same medians
+    EXPECT_GT(ordered.highPercent - ordered.lowPercent, 1.5 * (shuffled.highPercent - shuffled.lowPercent))
+        << ordered.lowPercent << " .. " << ordered.highPercent << " against " << shuffled.lowPercent << " .. "
+        << shuffled.highPercent;
 }
 
 TEST(CompareStats, FewFramesGiveAWideIntervalAndNoVerdict) {
