@@ -30,8 +30,8 @@ bool MakeFolders(const std::string& path, std::string* error) {
 bool ValidBaselineName(const std::string& name) {
     if (name.empty() || name.size() > 64 || name[0] == '.' || name[0] == '-') return false;
     for (char c : name) {
-        bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                       c == '_' || c == '-';
+        bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '.' || c == '_' || c == '-';
         if (!allowed) return false;
     }
     return true;

@@ -17,7 +17,8 @@ std::string TickLabel(double value) {
     return text;
 }
 
-void DrawBackground(ChartCanvas& canvas, const ChartArea& area, int width, int height, const std::string& title) {
+void DrawBackground(ChartCanvas& canvas, const ChartArea& area, int width, int height,
+                    const std::string& title) {
     canvas.Rect(0, 0, float(width), float(height), kBackground);
     canvas.Text(title, (area.left + area.right - canvas.TextWidth(title)) / 2, 18);
 }
@@ -84,11 +85,12 @@ void DrawFrameChart(ChartCanvas& canvas, const std::vector<FrameSeries>& series,
     for (const FrameSeries& one : series) {
         // Frames numbered from 1; a lone frame is a dot. Two pixels thick: thin enough that
         // thousands of frames still show their spikes.
-        if (one.frameMs.size() == 1) canvas.Rect(X(1) - 2, Y(one.frameMs[0]) - 2, X(1) + 2, Y(one.frameMs[0]) + 2, one.colour);
+        if (one.frameMs.size() == 1)
+            canvas.Rect(X(1) - 2, Y(one.frameMs[0]) - 2, X(1) + 2, Y(one.frameMs[0]) + 2, one.colour);
         for (size_t i = 1; i < one.frameMs.size(); ++i)
             for (float shift : {0.0f, 1.0f})
-                canvas.Line(X(double(i)), Y(one.frameMs[i - 1]) + shift, X(double(i + 1)), Y(one.frameMs[i]) + shift,
-                            one.colour);
+                canvas.Line(X(double(i)), Y(one.frameMs[i - 1]) + shift, X(double(i + 1)),
+                            Y(one.frameMs[i]) + shift, one.colour);
     }
 
     float nameWidth = 0;

@@ -51,7 +51,7 @@ void DrawChart(ChartCanvas& canvas, const std::vector<ChartSeries>& series, int 
 // The frame-time chart: each run's frame times against frame number, so stutter and warm-up
 // show as spikes and slopes.
 struct FrameSeries {
-    std::string name;           // the run, shown in the legend ("dx 50000")
+    std::string name;            // the run, shown in the legend ("dx 50000")
     std::vector<double> frameMs; // in order
     ChartColour colour;
 };

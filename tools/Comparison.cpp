@@ -43,7 +43,8 @@ std::string RunName(const RunResult& run) {
     return run.backend + " " + run.window + " " + std::to_string(run.sprites);
 }
 
-void Differ(std::vector<std::string>* out, const std::string& what, const std::string& a, const std::string& b) {
+void Differ(std::vector<std::string>* out, const std::string& what, const std::string& a,
+            const std::string& b) {
     if (a != b) out->push_back(what + " " + a + " vs " + b);
 }
 
@@ -59,8 +60,8 @@ std::vector<std::string> MachineDifferences(const MachineInfo& a, const MachineI
 }
 
 // What makes two runs of the same back end, window and count unfair to compare.
-std::vector<std::string> RunDifferences(const RunResult& a, const RunResult& b, const CompareSettings& settings,
-                                        bool otherMachine) {
+std::vector<std::string> RunDifferences(const RunResult& a, const RunResult& b,
+                                        const CompareSettings& settings, bool otherMachine) {
     std::vector<std::string> out;
     if (otherMachine && !settings.allowMachine) out.push_back("another machine");
     if (!settings.allowSeed) Differ(&out, "seed", std::to_string(a.seed), std::to_string(b.seed));
@@ -181,7 +182,8 @@ Comparison CompareReports(const BenchReport& a, const BenchReport& b, const Comp
     // compare on purpose (two builds, two drivers, two kernels).
     Differ(&comparison.notes, "program version", Quoted(a.version), Quoted(b.version));
     Differ(&comparison.notes, "system", Quoted(a.machine.system), Quoted(b.machine.system));
-    Differ(&comparison.notes, "display server", Quoted(a.machine.displayServer), Quoted(b.machine.displayServer));
+    Differ(&comparison.notes, "display server", Quoted(a.machine.displayServer),
+           Quoted(b.machine.displayServer));
 
     std::vector<bool> taken(b.runs.size(), false);
     for (const RunResult& runA : a.runs) {
@@ -222,7 +224,8 @@ Comparison CompareReports(const BenchReport& a, const BenchReport& b, const Comp
     return comparison;
 }
 
-std::string FormatComparison(const Comparison& comparison, const std::string& nameA, const std::string& nameB) {
+std::string FormatComparison(const Comparison& comparison, const std::string& nameA,
+                             const std::string& nameB) {
     char line[512];
     std::string out = "A: " + nameA + "\nB: " + nameB + "\n";
     for (const std::string& difference : comparison.machineDifferences)
@@ -233,8 +236,8 @@ std::string FormatComparison(const Comparison& comparison, const std::string& na
                   "median frame time, change from A to B with its 95 %% interval; noise threshold %g %%\n",
                   comparison.thresholdPercent);
     out += line;
-    std::snprintf(line, sizeof(line), "%-7s %-10s %7s %10s %10s %9s  %-20s %s\n", "backend", "window", "sprites",
-                  "A ms", "B ms", "change", "95 % interval", "verdict");
+    std::snprintf(line, sizeof(line), "%-7s %-10s %7s %10s %10s %9s  %-20s %s\n", "backend", "window",
+                  "sprites", "A ms", "B ms", "change", "95 % interval", "verdict");
     out += line;
     for (const RunComparison& run : comparison.runs) {
         if (!run.unlike.empty()) {

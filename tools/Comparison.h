@@ -63,7 +63,8 @@ struct Comparison {
 Comparison CompareReports(const BenchReport& a, const BenchReport& b, const CompareSettings& settings);
 
 // The comparison as a table with a header naming the two sides and a summary line.
-std::string FormatComparison(const Comparison& comparison, const std::string& nameA, const std::string& nameB);
+std::string FormatComparison(const Comparison& comparison, const std::string& nameA,
+                             const std::string& nameB);
 
 // 0, or 1 when not one pair could be compared, or 3 with failOnRegression when a run got slower.
 int ComparisonStatus(const Comparison& comparison, bool failOnRegression);

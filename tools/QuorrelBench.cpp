@@ -336,7 +336,8 @@ bool LoadReport(const std::string& what, const std::string& fileName, BenchRepor
 // "quorrel-bench compare A.json B.json": no window, no engine.
 int CompareFiles(const BenchOptions& options) {
     BenchReport a, b;
-    if (!LoadReport("compare", options.compareA, &a) || !LoadReport("compare", options.compareB, &b)) return 1;
+    if (!LoadReport("compare", options.compareA, &a) || !LoadReport("compare", options.compareB, &b))
+        return 1;
     Comparison comparison = CompareReports(a, b, options.comparing);
     std::fputs(FormatComparison(comparison, options.compareA, options.compareB).c_str(), stdout);
     return ComparisonStatus(comparison, options.failOnRegression);
@@ -367,8 +368,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.compare) return CompareFiles(options);
-    for (std::string* file : {&options.jsonFile, &options.csvFile, &options.chartFile, &options.frameChartFile,
-                              &options.screenshotFile})
+    for (std::string* file : {&options.jsonFile, &options.csvFile, &options.chartFile,
+                              &options.frameChartFile, &options.screenshotFile})
         *file = Absolute(*file);
 
     // The baseline is read first: a missing one ends the run before any frame is drawn.
@@ -376,10 +377,12 @@ int main(int argc, char** argv) {
     BenchReport baseline;
     if (!options.baseline.empty()) {
         if (baselineFolder.empty()) {
-            std::fprintf(stderr, "quorrel-bench: --baseline: no folder for baselines: set HOME or XDG_DATA_HOME\n");
+            std::fprintf(stderr,
+                         "quorrel-bench: --baseline: no folder for baselines: set HOME or XDG_DATA_HOME\n");
             return 1;
         }
-        if (!LoadReport("--baseline " + options.baseline, BaselineFile(baselineFolder, options.baseline), &baseline))
+        if (!LoadReport("--baseline " + options.baseline, BaselineFile(baselineFolder, options.baseline),
+                        &baseline))
             return 1;
         // The same sprite table as the baseline's, unless asked otherwise.
         if (!options.seedGiven && !baseline.runs.empty()) {
@@ -559,7 +562,8 @@ int main(int argc, char** argv) {
         std::string why;
         if (SaveBaseline(baselineFolder, options.saveBaseline, FormatJson(report), &why)) {
             if (!options.quiet)
-                std::fprintf(stderr, "quorrel-bench: saved as baseline %s: %s\n", options.saveBaseline.c_str(),
+                std::fprintf(stderr, "quorrel-bench: saved as baseline %s: %s\n",
+                             options.saveBaseline.c_str(),
                              BaselineFile(baselineFolder, options.saveBaseline).c_str());
         } else {
             std::fprintf(stderr, "quorrel-bench: --save-baseline: %s\n", why.c_str());

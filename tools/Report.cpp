@@ -67,9 +67,8 @@ std::vector<Field> RunFields(const RunResult& run) {
 }
 
 // The instruction sets that decide how fast the software device and the drivers draw.
-const char* const kNotedInstructionSets[] = {"sse2",    "sse4_2",   "avx",      "avx2",
-                                             "fma",     "avx512f",  "avx512bw", "avx512vl",
-                                             "neon",    "asimd",    "sve"};
+const char* const kNotedInstructionSets[] = {"sse2",     "sse4_2",   "avx",  "avx2",  "fma", "avx512f",
+                                             "avx512bw", "avx512vl", "neon", "asimd", "sve"};
 
 std::vector<Field> MachineFields(const MachineInfo& machine) {
     return {{"cpu", machine.cpu, true},
@@ -245,11 +244,11 @@ std::string FormatTable(const BenchReport& report) {
                   "calls");
     out += line;
     for (const RunResult& run : report.runs) {
-        std::snprintf(line, sizeof(line), "%-7s %7d %7d %9.3f %9.3f %9.3f %9.3f %9.3f %9.2f %9.2f %9.2f %6s%s\n",
-                      run.backend.c_str(), run.sprites, run.stats.frames, run.stats.meanMs,
-                      run.stats.medianMs, run.stats.p95Ms, run.stats.p99Ms, run.stats.maxMs, run.stats.fps,
-                      run.stats.low1Fps, run.stats.low01Fps, Calls(run.drawCalls).c_str(),
-                      run.search ? "  (search)" : "");
+        std::snprintf(
+            line, sizeof(line), "%-7s %7d %7d %9.3f %9.3f %9.3f %9.3f %9.3f %9.2f %9.2f %9.2f %6s%s\n",
+            run.backend.c_str(), run.sprites, run.stats.frames, run.stats.meanMs, run.stats.medianMs,
+            run.stats.p95Ms, run.stats.p99Ms, run.stats.maxMs, run.stats.fps, run.stats.low1Fps,
+            run.stats.low01Fps, Calls(run.drawCalls).c_str(), run.search ? "  (search)" : "");
         out += line;
     }
     for (const SearchOutcome& search : report.searches) {

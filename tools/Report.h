@@ -13,7 +13,7 @@ struct MachineInfo {
     // Of the processor's instruction sets, those that decide drawing speed ("sse2", "avx2",
     // "avx512f", ...), in a fixed order.
     std::vector<std::string> instructionSets{};
-    std::string caches{};      // "L1d 48K, L1i 32K, L2 1280K, L3 49152K": the first core's, by level
+    std::string caches{};        // "L1d 48K, L1i 32K, L2 1280K, L3 49152K": the first core's, by level
     std::string displayServer{}; // the video driver the windows went through ("x11", "wayland")
 };
 
@@ -34,8 +34,8 @@ struct RunResult {
     std::string driver; // the OpenGL version text (it names the driver); empty on DirectX
     FrameStats stats;
     std::vector<double> frameMs; // every measured frame, in order
-    double drawCalls = 0; // per frame
-    bool search = false;  // a probe of the --target-fps search rather than a --sprites run
+    double drawCalls = 0;        // per frame
+    bool search = false;         // a probe of the --target-fps search rather than a --sprites run
 };
 
 // A back end that was asked for and could not run, with the reason.

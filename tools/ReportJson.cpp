@@ -21,7 +21,8 @@ double Round(double value, double perUnit) {
 
 Json Number(double value, double unit) {
     double rounded = Round(value, unit);
-    if (rounded == std::floor(rounded) && std::fabs(rounded) < 1e15) return Json(static_cast<long long>(rounded));
+    if (rounded == std::floor(rounded) && std::fabs(rounded) < 1e15)
+        return Json(static_cast<long long>(rounded));
     return Json(rounded);
 }
 
@@ -107,9 +108,11 @@ bool ReadRun(const Json& item, RunResult* run, Reader& read) {
     if (!read.Text(item, "backend", &run->backend) || !read.Text(item, "device", &run->device) ||
         !read.Text(item, "format", &run->format) || !read.Text(item, "window", &run->window) ||
         !read.Whole(item, "width", 0, 1 << 20, &width) || !read.Whole(item, "height", 0, 1 << 20, &height) ||
-        !read.Whole(item, "sprites", 0, 1 << 30, &sprites) || !read.Whole(item, "frames", 0, 1LL << 40, &frames) ||
-        !read.Text(item, "warmup", &run->warmup) || !read.Whole(item, "seed", 0, 4294967295LL, &seed) ||
-        !read.Real(item, "mean_ms", &run->stats.meanMs) || !read.Real(item, "median_ms", &run->stats.medianMs) ||
+        !read.Whole(item, "sprites", 0, 1 << 30, &sprites) ||
+        !read.Whole(item, "frames", 0, 1LL << 40, &frames) || !read.Text(item, "warmup", &run->warmup) ||
+        !read.Whole(item, "seed", 0, 4294967295LL, &seed) ||
+        !read.Real(item, "mean_ms", &run->stats.meanMs) ||
+        !read.Real(item, "median_ms", &run->stats.medianMs) ||
         !read.Real(item, "p95_ms", &run->stats.p95Ms) || !read.Real(item, "p99_ms", &run->stats.p99Ms) ||
         !read.Real(item, "max_ms", &run->stats.maxMs) || !read.Real(item, "fps", &run->stats.fps) ||
         !read.Real(item, "draw_calls", &run->drawCalls) ||
@@ -167,13 +170,12 @@ std::string FormatJson(const BenchReport& report) {
                                 {"target_fps", Round(search.targetFps, 100)},
                                 {"sprites", search.sprites < 0 ? Json(nullptr) : Json(search.sprites)}});
     Json out{{"version", report.version},
-             {"machine",
-              Json{{"cpu", machine.cpu},
-                   {"cores", machine.cores},
-                   {"system", machine.system},
-                   {"instruction_sets", machine.instructionSets},
-                   {"caches", machine.caches},
-                   {"display_server", machine.displayServer}}},
+             {"machine", Json{{"cpu", machine.cpu},
+                              {"cores", machine.cores},
+                              {"system", machine.system},
+                              {"instruction_sets", machine.instructionSets},
+                              {"caches", machine.caches},
+                              {"display_server", machine.displayServer}}},
              {"runs", runs},
              {"skipped", skipped},
              {"searches", searches}};
@@ -197,7 +199,8 @@ bool ReadJson(const std::string& text, BenchReport* report, std::string* error) 
     if (!machine) return false;
     if (!machine->is_object()) return read.Wrong("machine", "an object");
     long long cores = 0;
-    if (!read.Text(root, "version", &result.version, false) || !read.Text(*machine, "cpu", &result.machine.cpu) ||
+    if (!read.Text(root, "version", &result.version, false) ||
+        !read.Text(*machine, "cpu", &result.machine.cpu) ||
         !read.Whole(*machine, "cores", 0, 1 << 20, &cores) ||
         !read.Text(*machine, "system", &result.machine.system, false) ||
         !read.Text(*machine, "caches", &result.machine.caches, false) ||

@@ -58,7 +58,8 @@ TEST(CompareStats, IntervalHoldsTheKnownShiftAndZeroWithout) {
         EXPECT_NEAR(change.percent, c.shift, 3) << c.what;
         // 400 frames with 8 % noise pin a median within a few per cent.
         EXPECT_LT(change.highPercent - change.lowPercent, 6) << c.what;
-        EXPECT_EQ(Judge(change, 5), c.verdict) << c.what << ": " << change.lowPercent << " .. " << change.highPercent;
+        EXPECT_EQ(Judge(change, 5), c.verdict)
+            << c.what << ": " << change.lowPercent << " .. " << change.highPercent;
     }
     // The medians are the samples' own, and a fixed seed gives the same interval again.
     ChangeEstimate first = EstimateChange(a, Scaled(a, 1.5)), again = EstimateChange(a, Scaled(a, 1.5));
@@ -129,7 +130,7 @@ TEST(CompareStats, VerdictNeedsTheWholeIntervalBeyondTheThreshold) {
         double low, high, threshold;
         Verdict verdict;
     } cases[] = {
-        {5.1, 9, 5, Verdict::Slower},   {4.9, 30, 5, Verdict::NoChange}, {-3, 3, 5, Verdict::NoChange},
+        {5.1, 9, 5, Verdict::Slower},   {4.9, 30, 5, Verdict::NoChange},   {-3, 3, 5, Verdict::NoChange},
         {-9, -5.1, 5, Verdict::Faster}, {-30, -4.9, 5, Verdict::NoChange}, {1, 2, 0.5, Verdict::Slower},
         {-2, -1, 0.5, Verdict::Faster},
     };
@@ -138,7 +139,8 @@ TEST(CompareStats, VerdictNeedsTheWholeIntervalBeyondTheThreshold) {
         change.lowPercent = c.low;
         change.highPercent = c.high;
         change.percent = (c.low + c.high) / 2;
-        EXPECT_EQ(Judge(change, c.threshold), c.verdict) << c.low << " .. " << c.high << " at " << c.threshold;
+        EXPECT_EQ(Judge(change, c.threshold), c.verdict)
+            << c.low << " .. " << c.high << " at " << c.threshold;
     }
 }
 
@@ -215,20 +217,42 @@ TEST(CompareReports, UnlikeRunsAreNamedNotCompared) {
     const struct {
         const char* what;
         void (*change)(BenchReport&);
-        const char* reason;        // in every dx row
-        const char* allowance;     // --allow-different that lets it through
-        bool dxOnly;               // the gl rows still compare
+        const char* reason;    // in every dx row
+        const char* allowance; // --allow-different that lets it through
+        bool dxOnly;           // the gl rows still compare
     } cases[] = {
-        {"seed", [](BenchReport& r) { for (RunResult& run : r.runs) run.seed = 8; }, "seed 7 vs 8", "seed", false},
-        {"warm-up", [](BenchReport& r) { for (RunResult& run : r.runs) run.warmup = "2s"; }, "warm-up 20 vs 2s",
-         "warmup", false},
-        {"machine", [](BenchReport& r) { r.machine.cpu = "Intel Xeon"; }, "another machine", "machine", false},
+        {"seed",
+         [](BenchReport& r) {
+             for (RunResult& run : r.runs)
+                 run.seed = 8;
+         },
+         "seed 7 vs 8", "seed", false},
+        {"warm-up",
+         [](BenchReport& r) {
+             for (RunResult& run : r.runs)
+                 run.warmup = "2s";
+         },
+         "warm-up 20 vs 2s", "warmup", false},
+        {"machine", [](BenchReport& r) { r.machine.cpu = "Intel Xeon"; }, "another machine", "machine",
+         false},
         {"caches", [](BenchReport& r) { r.machine.caches = "L1d 48K"; }, "another machine", "machine", false},
-        {"device threads", [](BenchReport& r) { for (RunResult& run : r.runs) if (run.backend == "dx") run.deviceThreads = 1; },
+        {"device threads",
+         [](BenchReport& r) {
+             for (RunResult& run : r.runs)
+                 if (run.backend == "dx") run.deviceThreads = 1;
+         },
          "device threads one per core vs 1", "device", true},
-        {"instruction set", [](BenchReport& r) { for (RunResult& run : r.runs) if (run.backend == "dx") run.instructionSet = "sse2"; },
+        {"instruction set",
+         [](BenchReport& r) {
+             for (RunResult& run : r.runs)
+                 if (run.backend == "dx") run.instructionSet = "sse2";
+         },
          "device instruction set auto vs sse2", "device", true},
-        {"pixel format", [](BenchReport& r) { for (RunResult& run : r.runs) if (run.backend == "dx") run.format = "R5G6B5"; },
+        {"pixel format",
+         [](BenchReport& r) {
+             for (RunResult& run : r.runs)
+                 if (run.backend == "dx") run.format = "R5G6B5";
+         },
          "pixel format X8R8G8B8 vs R5G6B5", "device", true},
     };
     for (const auto& c : cases) {
@@ -262,7 +286,8 @@ TEST(CompareReports, UnlikeRunsAreNamedNotCompared) {
     b.runs[1].deviceThreads = 1;
     a.runs[2].frameMs.clear();
     Comparison both = CompareReports(a, b, CompareSettings());
-    EXPECT_EQ(both.runs[1].unlike, (std::vector<std::string>{"seed 7 vs 9", "device threads one per core vs 1"}));
+    EXPECT_EQ(both.runs[1].unlike,
+              (std::vector<std::string>{"seed 7 vs 9", "device threads one per core vs 1"}));
     ASSERT_EQ(both.runs[2].unlike.size(), 1u);
     EXPECT_EQ(both.runs[2].unlike[0].find("no frame times in A"), 0u);
 
@@ -300,8 +325,8 @@ TEST(CompareReports, ExitStatusFailsOnRegressionOnlyWhenAsked) {
 TEST(CompareOptions, CompareTakesTwoFilesAndItsOwnOptions) {
     BenchOptions options;
     std::string error;
-    ASSERT_TRUE(ParseBenchOptions({"compare", "a.json", "b.json", "--threshold", "2.5", "--fail-on-regression",
-                                   "--allow-different", "machine"},
+    ASSERT_TRUE(ParseBenchOptions({"compare", "a.json", "b.json", "--threshold", "2.5",
+                                   "--fail-on-regression", "--allow-different", "machine"},
                                   &options, &error))
         << error;
     EXPECT_TRUE(options.compare);
@@ -311,8 +336,8 @@ TEST(CompareOptions, CompareTakesTwoFilesAndItsOwnOptions) {
     EXPECT_TRUE(options.failOnRegression);
     EXPECT_TRUE(options.comparing.allowMachine);
 
-    ASSERT_TRUE(ParseBenchOptions({"--save-baseline", "main-2024.1_x", "--baseline=old", "--fail-on-regression",
-                                   "--frame-chart", "f.png"},
+    ASSERT_TRUE(ParseBenchOptions({"--save-baseline", "main-2024.1_x", "--baseline=old",
+                                   "--fail-on-regression", "--frame-chart", "f.png"},
                                   &options, &error))
         << error;
     EXPECT_EQ(options.saveBaseline, "main-2024.1_x");
@@ -346,10 +371,21 @@ TEST(Baselines, NamesStayInsideTheFolder) {
         std::string name;
         bool valid;
     } cases[] = {
-        {"main", true},      {"v1.2_rc-3", true}, {std::string(64, 'a'), true}, {"", false},
-        {".", false},        {"..", false},       {".hidden", false},           {"-x", false},
-        {"a/b", false},      {"../up", false},    {"a b", false},               {std::string(65, 'a'), false},
-        {"caf\xc3\xa9", false}, {"a\\b", false},  {std::string("a\0b", 3), false},
+        {"main", true},
+        {"v1.2_rc-3", true},
+        {std::string(64, 'a'), true},
+        {"", false},
+        {".", false},
+        {"..", false},
+        {".hidden", false},
+        {"-x", false},
+        {"a/b", false},
+        {"../up", false},
+        {"a b", false},
+        {std::string(65, 'a'), false},
+        {"caf\xc3\xa9", false},
+        {"a\\b", false},
+        {std::string("a\0b", 3), false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ValidBaselineName(c.name), c.valid) << c.name;
@@ -432,8 +468,10 @@ TEST(ReportJson, OlderFilesReadAndBrokenOnesAreNamed) {
     const std::string old =
         "{\"machine\": {\"cpu\": \"cpu\", \"cores\": 1, \"system\": \"\"}, \"runs\": [{\"backend\": \"gl\", "
         "\"device\": \"d\", \"format\": \"R8G8B8\", \"window\": \"window\", \"width\": 800, \"height\": 600, "
-        "\"sprites\": 100, \"frames\": 5, \"warmup\": \"1\", \"seed\": 3, \"mean_ms\": 1.5, \"median_ms\": 1, "
-        "\"p95_ms\": 2, \"p99_ms\": 2, \"max_ms\": 2, \"fps\": 666.67, \"draw_calls\": 1, \"search\": false}], "
+        "\"sprites\": 100, \"frames\": 5, \"warmup\": \"1\", \"seed\": 3, \"mean_ms\": 1.5, \"median_ms\": "
+        "1, "
+        "\"p95_ms\": 2, \"p99_ms\": 2, \"max_ms\": 2, \"fps\": 666.67, \"draw_calls\": 1, \"search\": "
+        "false}], "
         "\"skipped\": [], \"searches\": []}";
     BenchReport report;
     std::string error;
@@ -454,7 +492,8 @@ TEST(ReportJson, OlderFilesReadAndBrokenOnesAreNamed) {
         {"{\"machine\": ", "not JSON"},
         {"[1, 2]", "not a quorrel-bench report"},
         {replaced("\"runs\"", "\"rums\""), "missing field 'runs'"},
-        {replaced("\"sprites\": 100", "\"sprites\": \"many\""), "run 1: field 'sprites' is not a whole number"},
+        {replaced("\"sprites\": 100", "\"sprites\": \"many\""),
+         "run 1: field 'sprites' is not a whole number"},
         {replaced("\"seed\": 3", "\"seed\": -3"), "run 1: field 'seed' is not in range"},
         {replaced("\"search\": false", "\"search\": false, \"frame_ms\": [1, 2]"),
          "run 1: field 'frame_ms' holds 2 times for 5 frames"},

@@ -138,10 +138,9 @@ TEST(BenchReport, TableNamesTheSetUpOnceAndEveryRun) {
     ASSERT_NE(table.find(setup), std::string::npos) << table;
     EXPECT_EQ(table.find(setup, table.find(setup) + 1), std::string::npos) << "set-up repeated:\n" << table;
     EXPECT_NE(table.find("dx: unavailable: no pictures\n"), std::string::npos) << table;
-    EXPECT_NE(
-        table.find(
-            "gl        50000       5    20.000    19.500    30.250    31.000    32.125     50.00     31.25     31.13      9\n"),
-        std::string::npos)
+    EXPECT_NE(table.find("gl        50000       5    20.000    19.500    30.250    31.000    32.125     "
+                         "50.00     31.25     31.13      9\n"),
+              std::string::npos)
         << table;
     EXPECT_NE(table.find("12300       5"), std::string::npos) << table;
     EXPECT_NE(table.find("(search)"), std::string::npos) << table;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "tools/FrameStats.h"
@@ -57,6 +58,14 @@ TEST(FrameStats, SmallAndEmptyLists) {
     EXPECT_EQ(none.fps, 0);
 }
 
+// count frames of ms each, with the given frames replaced.
+std::vector<double> Frames(int count, double ms, std::vector<std::pair<int, double>> changed = {}) {
+    std::vector<double> frames(size_t(count), ms);
+    for (const auto& change : changed)
+        frames[size_t(change.first)] = change.second;
+    return frames;
+}
+
 // The lows: the mean rate over the slowest ceil(p % of n) frames, at least one.
 TEST(FrameStats, LowsOverTheSlowestFrames) {
     const struct {
@@ -65,41 +74,18 @@ TEST(FrameStats, LowsOverTheSlowestFrames) {
         double percent, fps;
     } cases[] = {
         // Below 100 frames the 1 % is one frame: the slowest, wherever it falls.
-        {"50 frames, one of 40 ms", [] {
-             std::vector<double> f(50, 10.0);
-             f[17] = 40;
-             return f;
-         }(), 1, 25},
-        {"the 0.1 % of 50 frames is one frame too", [] {
-             std::vector<double> f(50, 10.0);
-             f[3] = 40;
-             return f;
-         }(), 0.1, 25},
+        {"50 frames, one of 40 ms", Frames(50, 10, {{17, 40}}), 1, 25},
+        {"the 0.1 % of 50 frames is one frame too", Frames(50, 10, {{3, 40}}), 0.1, 25},
         {"a single frame", {8.0}, 1, 125},
-        // 200 frames: two slowest; ties count once each, so two 20 ms frames make the pair.
-        {"ties among the slowest", [] {
-             std::vector<double> f(200, 5.0);
-             f[10] = f[150] = f[190] = 20;
-             return f;
-         }(), 1, 50},
-        // 101 frames: ceil(1.01) = 2 frames, 10 and 30 ms.
-        {"just over a hundred rounds up", [] {
-             std::vector<double> f(101, 10.0);
-             f[50] = 30;
-             return f;
-         }(), 1, 1000.0 * 2 / 40},
+        // 200 frames: the two slowest; equal times count once each, so two of the three 20 ms
+        // frames make the pair.
+        {"ties among the slowest", Frames(200, 5, {{10, 20}, {150, 20}, {190, 20}}), 1, 50},
+        // 101 frames: ceil(1.01) = 2 frames, 30 and 10 ms.
+        {"just over a hundred rounds up", Frames(101, 10, {{50, 30}}), 1, 1000.0 * 2 / 40},
         // One stutter of 100 ms in 1000 frames of 10 ms: the 0.1 % low is that frame alone, the
         // 1 % low its mean with nine ordinary frames.
-        {"a stutter in a thousand, 0.1 %", [] {
-             std::vector<double> f(1000, 10.0);
-             f[500] = 100;
-             return f;
-         }(), 0.1, 10},
-        {"a stutter in a thousand, 1 %", [] {
-             std::vector<double> f(1000, 10.0);
-             f[500] = 100;
-             return f;
-         }(), 1, 1000.0 * 10 / 190},
+        {"a stutter in a thousand, 0.1 %", Frames(1000, 10, {{500, 100}}), 0.1, 10},
+        {"a stutter in a thousand, 1 %", Frames(1000, 10, {{500, 100}}), 1, 1000.0 * 10 / 190},
         {"no frames", {}, 1, 0},
     };
     for (const auto& c : cases) {
@@ -108,7 +94,7 @@ TEST(FrameStats, LowsOverTheSlowestFrames) {
         EXPECT_DOUBLE_EQ(c.percent == 1 ? stats.low1Fps : stats.low01Fps, c.fps) << c.what;
     }
     // Steady frames: every low is the frame rate itself.
-    FrameStats steady = ComputeFrameStats(std::vector<double>(300, 4.0));
+    FrameStats steady = ComputeFrameStats(Frames(300, 4));
     EXPECT_DOUBLE_EQ(steady.low1Fps, 250);
     EXPECT_DOUBLE_EQ(steady.low01Fps, 250);
 }
