@@ -33,15 +33,15 @@ verdict() { # verdict FILE SPRITES
 # 1. A baseline, then the same build against it, back to back.
 same=0
 for attempt in 1 2 3; do
-  "$bench" "${common[@]}" --sprites 2000,50000 --save-baseline e2e-same > "$work/first.txt" 2> "$work/err.txt"
+  "$bench" "${common[@]}" --sprites 10000,50000 --save-baseline e2e-same > "$work/first.txt" 2> "$work/err.txt"
   status=$?
   check; [ "$status" = 0 ] || { fail "the baseline run ended with status $status: $(cat "$work/err.txt")"; break; }
-  "$bench" "${common[@]}" --sprites 2000,50000 --baseline e2e-same --fail-on-regression > "$work/second.txt" \
+  "$bench" "${common[@]}" --sprites 10000,50000 --baseline e2e-same --fail-on-regression > "$work/second.txt" \
     2> "$work/err.txt"
   status=$?
-  v2000=$(verdict "$work/second.txt" 2000) v50000=$(verdict "$work/second.txt" 50000)
-  echo "back to back, attempt $attempt: 2000 sprites '$v2000', 50000 sprites '$v50000' (status $status)"
-  if [ "$status" = 0 ] && [ "$v2000" = "no change" ] && [ "$v50000" = "no change" ]; then same=1; break; fi
+  v10000=$(verdict "$work/second.txt" 10000) v50000=$(verdict "$work/second.txt" 50000)
+  echo "back to back, attempt $attempt: 10000 sprites '$v10000', 50000 sprites '$v50000' (status $status)"
+  if [ "$status" = 0 ] && [ "$v10000" = "no change" ] && [ "$v50000" = "no change" ]; then same=1; break; fi
 done
 check; [ -f "$XDG_DATA_HOME/quorrel/baselines/e2e-same.json" ] || fail "no baseline file in \$XDG_DATA_HOME/quorrel/baselines"
 check; [ "$same" = 1 ] || fail "two runs of the same build did not compare as no change: $(cat "$work/second.txt")"
