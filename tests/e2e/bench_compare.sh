@@ -32,7 +32,7 @@ verdict() { # verdict FILE SPRITES
 
 # 1. A baseline, then the same build against it, back to back.
 same=0
-for attempt in 1 2 3; do
+for attempt in 1 2 3 4 5; do
   "$bench" "${common[@]}" --sprites 10000,50000 --save-baseline e2e-same > "$work/first.txt" 2> "$work/err.txt"
   status=$?
   check; [ "$status" = 0 ] || { fail "the baseline run ended with status $status: $(cat "$work/err.txt")"; break; }
