@@ -11,16 +11,16 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// Times to the microsecond and rates to the hundredth, as the table prints them; a file of
-// frame times stays readable and its numbers survive a round trip.
-// Dividing the rounded whole number gives the double nearest the decimal, which the library
-// then prints as that decimal.
+// Times to the microsecond and rates to the hundredth (steps of 1 / perUnit), as the table
+// prints them. Dividing the rounded whole number gives the double nearest the decimal, which
+// the library then prints as that decimal.
 double Round(double value, double perUnit) {
     return std::round(value * perUnit) / perUnit;
 }
 
-Json Number(double value, double unit) {
-    double rounded = Round(value, unit);
+// Whole numbers as such (draw calls: 9, not 9.0).
+Json Number(double value, double perUnit) {
+    double rounded = Round(value, perUnit);
     if (rounded == std::floor(rounded) && std::fabs(rounded) < 1e15)
         return Json(static_cast<long long>(rounded));
     return Json(rounded);
