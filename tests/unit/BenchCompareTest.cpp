@@ -170,9 +170,9 @@ BenchReport Report(double dxFactor) {
     BenchReport report;
     report.version = "v1";
     report.machine = {"AMD EPYC 7B13", 2, "Linux 6.1.0", {"sse2", "avx2"}, "L1d 32K, L2 512K", "x11"};
-    report.runs.push_back(MakeRun("gl", 2000, NoisyFrames(200, 5, 11)));
-    report.runs.push_back(MakeRun("dx", 2000, Scaled(NoisyFrames(200, 3, 12), dxFactor)));
-    report.runs.push_back(MakeRun("dx", 50000, Scaled(NoisyFrames(200, 40, 13), dxFactor)));
+    report.runs.push_back(MakeRun("gl", 2000, NoisyFrames(100, 5, 11)));
+    report.runs.push_back(MakeRun("dx", 2000, Scaled(NoisyFrames(100, 3, 12), dxFactor)));
+    report.runs.push_back(MakeRun("dx", 50000, Scaled(NoisyFrames(100, 40, 13), dxFactor)));
     return report;
 }
 
