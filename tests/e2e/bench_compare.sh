@@ -50,19 +50,26 @@ check; grep -q "^A: baseline e2e-same$" "$work/second.txt" && grep -q "^B: this 
   grep -q "^2 compared: " "$work/second.txt" || fail "no comparison after the table: $(cat "$work/second.txt")"
 
 # 2. One thread against the default: refused as another device setting, then, allowed, slower.
+# Where four tries of one thread alone show no slowdown, the machine has no core to spare for a
+# second thread; the last tries also narrow the span loops to SSE2, a slowdown that needs no
+# spare core, and say so.
 slower=0
 for attempt in 1 2 3 4 5 6; do
+  one=(--device-threads 1)
+  [ "$attempt" -gt 4 ] && one=(--device-threads 1 --instruction-set sse2)
   "$bench" "${common[@]}" --sprites 50000 --json "$work/default.json" > /dev/null 2> "$work/err.txt" &&
-    "$bench" "${common[@]}" --sprites 50000 --device-threads 1 --json "$work/one.json" > /dev/null 2>> "$work/err.txt"
-  check; [ $? = 0 ] || { fail "a run failed: $(cat "$work/err.txt")"; break; }
+    "$bench" "${common[@]}" --sprites 50000 "${one[@]}" --json "$work/one.json" > /dev/null 2>> "$work/err.txt"
+  status=$?
+  check; [ "$status" = 0 ] || { fail "a run failed: $(cat "$work/err.txt")"; break; }
   "$bench" compare "$work/default.json" "$work/one.json" --allow-different device --fail-on-regression \
     > "$work/threads.txt" 2>&1
   status=$?
   v=$(verdict "$work/threads.txt" 50000)
-  echo "one thread against the default, attempt $attempt: '$v' (status $status)"
+  echo "${one[*]} against the default, attempt $attempt: '$v' (status $status)"
   if [ "$v" = slower ]; then
     slower=1
     check; [ "$status" = 3 ] || fail "--fail-on-regression: a slower run ended with status $status"
+    [ "$attempt" -gt 4 ] && echo "NOTE: one thread alone was not slower on this busy machine"
     break
   fi
 done
