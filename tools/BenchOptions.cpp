@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "tools/Baselines.h"
+
 namespace {
 
 const int kMaxFrames = 10000000;
@@ -77,7 +79,20 @@ int ScreenshotFormatForFile(const std::string& fileName) {
 
 bool ParseBenchOptions(const std::vector<std::string>& args, BenchOptions* options, std::string* error) {
     BenchOptions result;
-    for (size_t i = 0; i < args.size(); ++i) {
+    // The comparison of two files: their names first, then the comparison's own options.
+    size_t first = 0;
+    if (!args.empty() && args[0] == "compare") {
+        result.compare = true;
+        for (first = 1; first < args.size() && first < 3; ++first) {
+            if (args[first].compare(0, 1, "-") == 0) break;
+            (first == 1 ? result.compareA : result.compareB) = args[first];
+        }
+        if (result.compareB.empty()) {
+            *error = "compare needs two files: quorrel-bench compare A.json B.json";
+            return false;
+        }
+    }
+    for (size_t i = first; i < args.size(); ++i) {
         std::string name = args[i];
         std::string value;
         bool inlineValue = false;
@@ -112,6 +127,10 @@ bool ParseBenchOptions(const std::vector<std::string>& args, BenchOptions* optio
             if (!flag(&result.quiet, true)) return false;
             continue;
         }
+        if (name == "--fail-on-regression") {
+            if (!flag(&result.failOnRegression, true)) return false;
+            continue;
+        }
 
         static const char* const valued[] = {"--backend",
                                              "--sprites",
@@ -125,12 +144,22 @@ bool ParseBenchOptions(const std::vector<std::string>& args, BenchOptions* optio
                                              "--screenshot",
                                              "--lose-device-every",
                                              "--device-threads",
-                                             "--instruction-set"};
+                                             "--instruction-set",
+                                             "--frame-chart",
+                                             "--save-baseline",
+                                             "--baseline",
+                                             "--threshold",
+                                             "--allow-different"};
         bool known = false;
         for (const char* option : valued)
             known = known || name == option;
         if (!known) {
             *error = "unknown option '" + args[i] + "' (see --help)";
+            return false;
+        }
+        if (result.compare && name != "--threshold" && name != "--allow-different") {
+            *error = name + " does not go with compare (only --threshold, --allow-different and "
+                            "--fail-on-regression do)";
             return false;
         }
         if (!inlineValue) {
@@ -197,6 +226,17 @@ bool ParseBenchOptions(const std::vector<std::string>& args, BenchOptions* optio
             if (value != "auto" && value != "sse2" && value != "avx2" && value != "avx512")
                 return bad("auto, sse2, avx2 or avx512");
             result.instructionSet = value;
+        } else if (name == "--threshold") {
+            double percent = 0;
+            if (!ParseDecimal(value, &percent) || percent > 1000) return bad("per cent from 0 to 1000, e.g. 5");
+            result.comparing.thresholdPercent = percent;
+        } else if (name == "--allow-different") {
+            if (!ParseAllowances(value, &result.comparing))
+                return bad("a comma-separated list of machine, device, seed and warmup");
+        } else if (name == "--save-baseline" || name == "--baseline") {
+            if (!ValidBaselineName(value))
+                return bad("a name of up to 64 letters, digits, '.', '_' and '-', not starting with '.' or '-'");
+            (name == "--baseline" ? result.baseline : result.saveBaseline) = value;
         } else if (value.empty()) {
             return bad("a file name");
         } else if (name == "--json") {
@@ -206,6 +246,9 @@ bool ParseBenchOptions(const std::vector<std::string>& args, BenchOptions* optio
         } else if (name == "--chart") {
             if (ScreenshotFormatForFile(value) != 3) return bad("the chart is a PNG: a .png file name");
             result.chartFile = value;
+        } else if (name == "--frame-chart") {
+            if (ScreenshotFormatForFile(value) != 3) return bad("the chart is a PNG: a .png file name");
+            result.frameChartFile = value;
         } else if (name == "--screenshot") {
             int format = ScreenshotFormatForFile(value);
             if (format < 0) return bad("a .png, .bmp, .jpg or .tga file name");
@@ -218,6 +261,10 @@ bool ParseBenchOptions(const std::vector<std::string>& args, BenchOptions* optio
         directX = directX || backend == Backend::DirectX;
     if (result.loseDeviceEvery > 0 && !directX) {
         *error = "--lose-device-every: only the DirectX back end can lose its display (--backend dx or both)";
+        return false;
+    }
+    if (result.failOnRegression && !result.compare && result.baseline.empty()) {
+        *error = "--fail-on-regression: nothing to compare with (add --baseline NAME)";
         return false;
     }
     // Without a list, a search stands alone; with one, the list runs first.
@@ -249,9 +296,24 @@ const char* BenchUsage() {
            "                         again (with --backend both, the OpenGL runs have no losses)\n"
            "  --device-threads N     DirectX: threads of the software device, 0 one per core (default 0)\n"
            "  --instruction-set S    DirectX: the device's span loops in auto, sse2, avx2 or avx512 (default auto)\n"
+           "  --frame-chart FILE.png draw each run's frame times against frame number and save it as PNG\n"
            "  --quiet                no progress on standard error\n"
            "  --help                 this text\n"
            "\n"
-           "Exit status: 0 done, 1 a run or an output failed, 2 bad options. With --backend both, a back\n"
-           "end that cannot run is reported on standard error and the other's results still count.\n";
+           "Baselines and comparisons:\n"
+           "  --save-baseline NAME   keep this run's results as the baseline NAME (replacing it) in\n"
+           "                         $XDG_DATA_HOME/quorrel/baselines (default ~/.local/share/...)\n"
+           "  --baseline NAME        compare this run with the baseline NAME; without --seed the run\n"
+           "                         takes the baseline's seed\n"
+           "  quorrel-bench compare A.json B.json [--threshold P] [--allow-different L] [--fail-on-regression]\n"
+           "                         compare two result files, A the reference, nothing run\n"
+           "  --threshold P          noise threshold in per cent (default 5): slower or faster only when\n"
+           "                         the whole 95 % interval of the change lies beyond it\n"
+           "  --allow-different L    compare even when these differ: machine, device, seed, warmup\n"
+           "                         (comma-separated); otherwise such runs are named, not compared\n"
+           "  --fail-on-regression   exit with status 3 when a run is slower\n"
+           "\n"
+           "Exit status: 0 done, 1 a run or an output failed (or no run could be compared), 2 bad\n"
+           "options, 3 slower with --fail-on-regression. With --backend both, a back end that cannot\n"
+           "run is reported on standard error and the other's results still count.\n";
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/Comparison.h"
+
 enum class Backend { OpenGL, DirectX };
 
 // "gl" or "dx", as the options and the reports name them.
@@ -25,7 +27,7 @@ struct BenchOptions {
     bool seedGiven = false;
     uint32_t seed = 0;
     double targetFps = 0; // 0: no search
-    std::string jsonFile, csvFile, chartFile, screenshotFile;
+    std::string jsonFile, csvFile, chartFile, frameChartFile, screenshotFile;
     int screenshotFormat = 3; // SaveScreenshot's code, from the file's extension
     // Every this many measured frames the DirectX display and its textures are lost on purpose
     // (0: never), to run the recovery; DirectX only.
@@ -34,6 +36,14 @@ struct BenchOptions {
     // ("auto", "sse2", "avx2" or "avx512"); DirectX only, the pixels are the same whatever they are.
     int deviceThreads = 0;
     std::string instructionSet = "auto";
+    // Baselines by name (see Baselines.h): this run saved as one, or compared with one.
+    std::string saveBaseline, baseline;
+    // "quorrel-bench compare A.json B.json": two files compared, nothing run.
+    bool compare = false;
+    std::string compareA, compareB;
+    // How a comparison judges (--threshold, --allow-different) and whether a slower run fails.
+    CompareSettings comparing;
+    bool failOnRegression = false;
     bool quiet = false;
     bool help = false;
 };

@@ -17,7 +17,96 @@ std::string TickLabel(double value) {
     return text;
 }
 
+void DrawBackground(ChartCanvas& canvas, const ChartArea& area, int width, int height,
+                    const std::string& title) {
+    canvas.Rect(0, 0, float(width), float(height), kBackground);
+    canvas.Text(title, (area.left + area.right - canvas.TextWidth(title)) / 2, 18);
+}
+
+// Grid, ticks with their numbers, the two axes and their titles, for ticks starting at 0.
+void DrawAxes(ChartCanvas& canvas, const ChartArea& area, const std::vector<double>& xTicks,
+              const std::vector<double>& yTicks, const std::string& xTitle, const std::string& yTitle) {
+    const double xMax = xTicks.back(), yMax = yTicks.back();
+    for (double tick : xTicks) {
+        float x = float(area.left + (area.right - area.left) * tick / xMax);
+        if (tick > 0) canvas.Line(x, area.top, x, area.bottom, kGrid);
+        canvas.Line(x, area.bottom, x, area.bottom + 5, kAxis);
+        std::string label = TickLabel(tick);
+        canvas.Text(label, x - canvas.TextWidth(label) / 2, area.bottom + 10);
+    }
+    for (double tick : yTicks) {
+        float y = float(area.bottom - (area.bottom - area.top) * tick / yMax);
+        if (tick > 0) canvas.Line(area.left, y, area.right, y, kGrid);
+        canvas.Line(area.left - 5, y, area.left, y, kAxis);
+        std::string label = TickLabel(tick);
+        canvas.Text(label, area.left - 10 - canvas.TextWidth(label), y - kTextHeight / 2);
+    }
+    // Two pixels wide, so they read above the grid.
+    canvas.Rect(area.left - 1, area.top, area.left + 1, area.bottom + 1, kAxis);
+    canvas.Rect(area.left - 1, area.bottom - 1, area.right, area.bottom + 1, kAxis);
+    canvas.Text(xTitle, (area.left + area.right) / 2 - canvas.TextWidth(xTitle) / 2, area.bottom + 36);
+    canvas.Text(yTitle, area.left - 10 - canvas.TextWidth(yTitle), area.top - 34);
+}
+
 } // namespace
+
+ChartColour RunColour(size_t index) {
+    static const ChartColour colours[] = {
+        {1.0f, 0.55f, 0.1f},  // orange
+        {0.2f, 0.75f, 1.0f},  // sky blue
+        {0.6f, 0.9f, 0.3f},   // green
+        {1.0f, 0.35f, 0.6f},  // pink
+        {1.0f, 0.9f, 0.2f},   // yellow
+        {0.7f, 0.5f, 1.0f},   // violet
+        {0.3f, 0.95f, 0.85f}, // turquoise
+        {0.95f, 0.3f, 0.25f}, // red
+    };
+    return colours[index % (sizeof(colours) / sizeof(colours[0]))];
+}
+
+void DrawFrameChart(ChartCanvas& canvas, const std::vector<FrameSeries>& series, int width, int height) {
+    const ChartArea area = PlotArea(width, height);
+    DrawBackground(canvas, area, width, height, "frame time by frame");
+
+    size_t maxFrames = 0;
+    double maxMs = 0;
+    for (const FrameSeries& one : series) {
+        maxFrames = std::max(maxFrames, one.frameMs.size());
+        for (double ms : one.frameMs)
+            maxMs = std::max(maxMs, ms);
+    }
+    const std::vector<double> xTicks = AxisTicks(double(std::max<size_t>(maxFrames, 2)), 6);
+    const std::vector<double> yTicks = AxisTicks(std::max(maxMs * 1.05, 0.001), 6);
+    DrawAxes(canvas, area, xTicks, yTicks, "frame", "ms");
+    const double xMax = xTicks.back(), yMax = yTicks.back();
+    auto X = [&](double frame) { return float(area.left + (area.right - area.left) * frame / xMax); };
+    auto Y = [&](double ms) { return float(area.bottom - (area.bottom - area.top) * ms / yMax); };
+
+    for (const FrameSeries& one : series) {
+        // Frames numbered from 1; a lone frame is a dot. Two pixels thick: thin enough that
+        // thousands of frames still show their spikes.
+        if (one.frameMs.size() == 1)
+            canvas.Rect(X(1) - 2, Y(one.frameMs[0]) - 2, X(1) + 2, Y(one.frameMs[0]) + 2, one.colour);
+        for (size_t i = 1; i < one.frameMs.size(); ++i)
+            for (float shift : {0.0f, 1.0f})
+                canvas.Line(X(double(i)), Y(one.frameMs[i - 1]) + shift, X(double(i + 1)),
+                            Y(one.frameMs[i]) + shift, one.colour);
+    }
+
+    float nameWidth = 0;
+    for (const FrameSeries& one : series)
+        nameWidth = std::max(nameWidth, canvas.TextWidth(one.name));
+    const float legendRight = area.right - 8, legendLeft = legendRight - 44 - nameWidth;
+    float legendTop = area.top + 8;
+    if (!series.empty())
+        canvas.Rect(legendLeft - 6, legendTop - 6, legendRight + 2, legendTop + 22 * float(series.size()) - 2,
+                    kBackground);
+    for (const FrameSeries& one : series) {
+        canvas.Rect(legendLeft, legendTop + 3, legendLeft + 22, legendTop + 11, one.colour);
+        canvas.Text(one.name, legendLeft + 30, legendTop);
+        legendTop += 22;
+    }
+}
 
 ChartColour SeriesColour(const std::string& backend) {
     if (backend == "gl") return {1.0f, 0.55f, 0.1f}; // orange
@@ -47,9 +136,7 @@ ChartArea PlotArea(int width, int height) {
 
 void DrawChart(ChartCanvas& canvas, const std::vector<ChartSeries>& series, int width, int height) {
     const ChartArea area = PlotArea(width, height);
-    canvas.Rect(0, 0, float(width), float(height), kBackground);
-    const std::string title = "frame rate against sprite count";
-    canvas.Text(title, (area.left + area.right - canvas.TextWidth(title)) / 2, 18);
+    DrawBackground(canvas, area, width, height, "frame rate against sprite count");
 
     int maxSprites = 0;
     double maxFps = 0;
@@ -64,25 +151,7 @@ void DrawChart(ChartCanvas& canvas, const std::vector<ChartSeries>& series, int 
     auto X = [&](double sprites) { return float(area.left + (area.right - area.left) * sprites / xMax); };
     auto Y = [&](double fps) { return float(area.bottom - (area.bottom - area.top) * fps / yMax); };
 
-    for (double tick : xTicks) {
-        float x = X(tick);
-        if (tick > 0) canvas.Line(x, area.top, x, area.bottom, kGrid);
-        canvas.Line(x, area.bottom, x, area.bottom + 5, kAxis);
-        std::string label = TickLabel(tick);
-        canvas.Text(label, x - canvas.TextWidth(label) / 2, area.bottom + 10);
-    }
-    for (double tick : yTicks) {
-        float y = Y(tick);
-        if (tick > 0) canvas.Line(area.left, y, area.right, y, kGrid);
-        canvas.Line(area.left - 5, y, area.left, y, kAxis);
-        std::string label = TickLabel(tick);
-        canvas.Text(label, area.left - 10 - canvas.TextWidth(label), y - kTextHeight / 2);
-    }
-    // Two pixels wide, so they read above the grid.
-    canvas.Rect(area.left - 1, area.top, area.left + 1, area.bottom + 1, kAxis);
-    canvas.Rect(area.left - 1, area.bottom - 1, area.right, area.bottom + 1, kAxis);
-    canvas.Text("sprites", (area.left + area.right) / 2 - canvas.TextWidth("sprites") / 2, area.bottom + 36);
-    canvas.Text("fps", area.left - 10 - canvas.TextWidth("fps"), area.top - 34);
+    DrawAxes(canvas, area, xTicks, yTicks, "sprites", "fps");
 
     for (const ChartSeries& one : series) {
         std::vector<ChartPoint> points = one.points;

@@ -47,3 +47,18 @@ ChartArea PlotArea(int width, int height);
 // Draws the whole chart: background, grid, axes with numbered ticks and titles, a curve with
 // markers per series, and a legend naming the series.
 void DrawChart(ChartCanvas& canvas, const std::vector<ChartSeries>& series, int width, int height);
+
+// The frame-time chart: each run's frame times against frame number, so stutter and warm-up
+// show as spikes and slopes.
+struct FrameSeries {
+    std::string name;            // the run, shown in the legend ("dx 50000")
+    std::vector<double> frameMs; // in order
+    ChartColour colour;
+};
+
+// The index-th of eight colours that tell runs apart, on the background and from each other.
+ChartColour RunColour(size_t index);
+
+// Background, grid, axes with numbered ticks and titles ("frame", "ms"), one curve per run and
+// a legend on a backing of its own, so curves under it do not blur the names.
+void DrawFrameChart(ChartCanvas& canvas, const std::vector<FrameSeries>& series, int width, int height);

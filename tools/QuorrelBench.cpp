@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,11 +22,15 @@
 #include "engine/window/KWindowD3D.h"
 #include "engine/window/KWindowGL.h"
 #include "platform/d3d7/Performance.h"
+#include "platform/os/DisplayServer.h"
 #include "platform/os/MessageBox.h"
 #include "platform/os/System.h"
 #include "platform/os/Window.h"
+#include "tools/Baselines.h"
 #include "tools/BenchOptions.h"
+#include "tools/BuildVersion.h"
 #include "tools/Chart.h"
+#include "tools/Comparison.h"
 #include "tools/DeviceLossDrill.h"
 #include "tools/FrameStats.h"
 #include "tools/Report.h"
@@ -84,7 +89,7 @@ struct Session {
     Backend backend;
     std::unique_ptr<KWindow> window;
     std::unique_ptr<BenchmarkScene> scene; // after the window: its pictures go first
-    std::string device, format;
+    std::string device, format, driver;
     int width = 0, height = 0;
     DeviceLossDrill* drill = nullptr; // DirectX runs that lose their display on purpose
 
@@ -147,6 +152,7 @@ std::unique_ptr<Session> OpenSession(Backend backend, bool windowed, std::string
     session->device =
         openGL ? reinterpret_cast<const char*>(glGetString(GL_RENDERER)) : SoftwareDeviceDescription();
     session->format = TargetFormat(backend);
+    if (openGL) session->driver = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     return session;
 }
 
@@ -237,7 +243,13 @@ RunResult Run(Session& session, int sprites, const RunSettings& settings, bool s
     result.sprites = sprites;
     result.seed = settings.seed;
     result.warmup = settings.warmup;
+    if (session.backend == Backend::DirectX) {
+        result.deviceThreads = options.deviceThreads;
+        result.instructionSet = options.instructionSet;
+    }
+    result.driver = session.driver;
     result.stats = ComputeFrameStats(frameMs);
+    result.frameMs = frameMs;
     result.drawCalls = double(g_batchDrawCalls - callsBefore) / double(options.frames);
     result.search = search;
 
@@ -298,6 +310,50 @@ std::string Absolute(const std::string& fileName) {
     return std::string(directory) + "/" + fileName;
 }
 
+bool ReadFileText(const std::string& fileName, std::string* text) {
+    std::ifstream file(fileName, std::ios::binary);
+    if (!file) return false;
+    std::stringstream content;
+    content << file.rdbuf();
+    *text = content.str();
+    return !file.bad();
+}
+
+// A report from a file; false after saying on standard error what is wrong with it.
+bool LoadReport(const std::string& what, const std::string& fileName, BenchReport* report) {
+    std::string text, error;
+    if (!ReadFileText(fileName, &text)) {
+        std::fprintf(stderr, "quorrel-bench: %s: could not read %s\n", what.c_str(), fileName.c_str());
+        return false;
+    }
+    if (!ReadJson(text, report, &error)) {
+        std::fprintf(stderr, "quorrel-bench: %s: %s: %s\n", what.c_str(), fileName.c_str(), error.c_str());
+        return false;
+    }
+    return true;
+}
+
+// "quorrel-bench compare A.json B.json": no window, no engine.
+int CompareFiles(const BenchOptions& options) {
+    BenchReport a, b;
+    if (!LoadReport("compare", options.compareA, &a) || !LoadReport("compare", options.compareB, &b))
+        return 1;
+    Comparison comparison = CompareReports(a, b, options.comparing);
+    std::fputs(FormatComparison(comparison, options.compareA, options.compareB).c_str(), stdout);
+    return ComparisonStatus(comparison, options.failOnRegression);
+}
+
+// The frame-time chart of every measured run, in the run's order.
+std::vector<FrameSeries> FrameChartSeries(const BenchReport& report) {
+    std::vector<FrameSeries> series;
+    for (const RunResult& run : report.runs) {
+        std::string name = run.backend + " " + std::to_string(run.sprites);
+        if (run.search) name += " (search)";
+        series.push_back({name, run.frameMs, RunColour(series.size())});
+    }
+    return series;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -311,9 +367,29 @@ int main(int argc, char** argv) {
         std::fputs(BenchUsage(), stdout);
         return 0;
     }
-    for (std::string* file :
-         {&options.jsonFile, &options.csvFile, &options.chartFile, &options.screenshotFile})
+    if (options.compare) return CompareFiles(options);
+    for (std::string* file : {&options.jsonFile, &options.csvFile, &options.chartFile,
+                              &options.frameChartFile, &options.screenshotFile})
         *file = Absolute(*file);
+
+    // The baseline is read first: a missing one ends the run before any frame is drawn.
+    const std::string baselineFolder = BaselineFolder();
+    BenchReport baseline;
+    if (!options.baseline.empty()) {
+        if (baselineFolder.empty()) {
+            std::fprintf(stderr,
+                         "quorrel-bench: --baseline: no folder for baselines: set HOME or XDG_DATA_HOME\n");
+            return 1;
+        }
+        if (!LoadReport("--baseline " + options.baseline, BaselineFile(baselineFolder, options.baseline),
+                        &baseline))
+            return 1;
+        // The same sprite table as the baseline's, unless asked otherwise.
+        if (!options.seedGiven && !baseline.runs.empty()) {
+            options.seed = baseline.runs.front().seed;
+            options.seedGiven = true;
+        }
+    }
 
     d3d7::SetWorkerThreads(options.deviceThreads);
     const d3d7::InstructionSet set = options.instructionSet == "sse2"     ? d3d7::InstructionSet::Sse2
@@ -338,6 +414,7 @@ int main(int argc, char** argv) {
     settings.warmup = warmup;
 
     BenchReport report;
+    report.version = BuildVersion();
     report.machine = ThisMachine();
     Progress progress(options.quiet);
     std::unique_ptr<Session> last; // the last back end's window draws the chart
@@ -365,6 +442,7 @@ int main(int argc, char** argv) {
         }
 
         last.reset(); // one window at a time while measuring
+        if (report.machine.displayServer.empty()) report.machine.displayServer = DisplayServerName();
         if (backend == Backend::DirectX && options.loseDeviceEvery > 0) {
             drill = std::make_unique<DeviceLossDrill>(options.loseDeviceEvery);
             session->drill = drill.get();
@@ -398,10 +476,12 @@ int main(int argc, char** argv) {
     }
 
     std::unique_ptr<KGraphic> picture(CreateKGraphic());
-    if (!picture && (!options.screenshotFile.empty() || !options.chartFile.empty())) {
-        std::fprintf(stderr, "quorrel-bench: no picture to save the screenshot or chart with\n");
+    if (!picture &&
+        (!options.screenshotFile.empty() || !options.chartFile.empty() || !options.frameChartFile.empty())) {
+        std::fprintf(stderr, "quorrel-bench: no picture to save the screenshot or charts with\n");
         options.screenshotFile.clear();
         options.chartFile.clear();
+        options.frameChartFile.clear();
         status = 1;
     }
     if (!options.screenshotFile.empty()) {
@@ -434,6 +514,17 @@ int main(int argc, char** argv) {
         }
         last->Flip();
     }
+    if (!options.frameChartFile.empty()) {
+        last->window->SetWorldView(0, 0, 0, 1, true);
+        EngineCanvas canvas(picture.get(), last->scene->Font());
+        DrawFrameChart(canvas, FrameChartSeries(report), kWidth, kHeight);
+        if (!picture->SaveScreenshot(options.frameChartFile.c_str(), 3, 0, 0)) {
+            std::fprintf(stderr, "quorrel-bench: --frame-chart: could not write %s\n",
+                         options.frameChartFile.c_str());
+            status = 1;
+        }
+        last->Flip();
+    }
     picture.reset();
     last.reset();
 
@@ -458,6 +549,26 @@ int main(int argc, char** argv) {
     if (!options.csvFile.empty() && !WriteFile(options.csvFile, FormatCsv(report))) {
         std::fprintf(stderr, "quorrel-bench: --csv: could not write %s\n", options.csvFile.c_str());
         status = 1;
+    }
+    if (!options.baseline.empty()) {
+        Comparison comparison = CompareReports(baseline, report, options.comparing);
+        std::fputs(("\n" + FormatComparison(comparison, "baseline " + options.baseline, "this run")).c_str(),
+                   stdout);
+        std::fflush(stdout);
+        if (status == 0) status = ComparisonStatus(comparison, options.failOnRegression);
+    }
+    // Saved after the comparison, so a run compared with a baseline of its own name replaces it.
+    if (!options.saveBaseline.empty()) {
+        std::string why;
+        if (SaveBaseline(baselineFolder, options.saveBaseline, FormatJson(report), &why)) {
+            if (!options.quiet)
+                std::fprintf(stderr, "quorrel-bench: saved as baseline %s: %s\n",
+                             options.saveBaseline.c_str(),
+                             BaselineFile(baselineFolder, options.saveBaseline).c_str());
+        } else {
+            std::fprintf(stderr, "quorrel-bench: --save-baseline: %s\n", why.c_str());
+            status = 1;
+        }
     }
     return status;
 }

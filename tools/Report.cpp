@@ -1,10 +1,13 @@
 #include "tools/Report.h"
 
 #include <sys/utsname.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -58,23 +61,19 @@ std::vector<Field> RunFields(const RunResult& run) {
         {"fps", Fps(run.stats.fps), false},
         {"draw_calls", Calls(run.drawCalls), false},
         {"search", run.search ? "true" : "false", false},
+        {"low_1pct_fps", Fps(run.stats.low1Fps), false},
+        {"low_0_1pct_fps", Fps(run.stats.low01Fps), false},
     };
 }
+
+// The instruction sets that decide how fast the software device and the drivers draw.
+const char* const kNotedInstructionSets[] = {"sse2",     "sse4_2",   "avx",  "avx2",  "fma", "avx512f",
+                                             "avx512bw", "avx512vl", "neon", "asimd", "sve"};
 
 std::vector<Field> MachineFields(const MachineInfo& machine) {
     return {{"cpu", machine.cpu, true},
             {"cores", std::to_string(machine.cores), false},
             {"system", machine.system, true}};
-}
-
-std::string JsonObject(const std::vector<Field>& fields) {
-    std::string out = "{";
-    for (size_t i = 0; i < fields.size(); ++i) {
-        if (i) out += ", ";
-        out += JsonString(fields[i].name) + ": " +
-               (fields[i].quoted ? JsonString(fields[i].text) : fields[i].text);
-    }
-    return out + "}";
 }
 
 } // namespace
@@ -88,11 +87,42 @@ MachineInfo MachineFromCpuinfo(const std::string& cpuinfo) {
         if (colon == std::string::npos) continue;
         std::string key = Trim(line.substr(0, colon));
         if (key == "processor") ++machine.cores;
+        // x86 names them "flags", ARM "Features"; the first core speaks for all.
+        if ((key == "flags" || key == "Features") && machine.instructionSets.empty()) {
+            std::istringstream words(line.substr(colon + 1));
+            std::vector<std::string> present{std::istream_iterator<std::string>(words), {}};
+            for (const char* name : kNotedInstructionSets)
+                if (std::find(present.begin(), present.end(), name) != present.end())
+                    machine.instructionSets.push_back(name);
+        }
         if (machine.cpu.empty() && (key == "model name" || key == "Model" || key == "Hardware"))
             machine.cpu = Trim(line.substr(colon + 1));
     }
     if (machine.cpu.empty()) machine.cpu = "unknown";
     return machine;
+}
+
+std::string CachesFromSysfs(const std::string& cacheFolder) {
+    auto read = [](const std::string& path) {
+        std::ifstream file(path);
+        std::string text;
+        std::getline(file, text);
+        return Trim(text);
+    };
+    std::vector<std::pair<std::string, std::string>> caches; // (level and kind, size)
+    for (int index = 0; index < 16; ++index) {
+        const std::string folder = cacheFolder + "/index" + std::to_string(index);
+        const std::string level = read(folder + "/level"), size = read(folder + "/size");
+        if (level.empty() || size.empty()) break;
+        const std::string type = read(folder + "/type");
+        const char* kind = type == "Data" ? "d" : type == "Instruction" ? "i" : "";
+        caches.push_back({"L" + level + kind, size});
+    }
+    std::sort(caches.begin(), caches.end());
+    std::string out;
+    for (const auto& cache : caches)
+        out += (out.empty() ? "" : ", ") + cache.first + " " + cache.second;
+    return out;
 }
 
 MachineInfo ThisMachine() {
@@ -102,6 +132,23 @@ MachineInfo ThisMachine() {
     MachineInfo machine = MachineFromCpuinfo(text.str());
     struct utsname name;
     if (uname(&name) == 0) machine.system = std::string(name.sysname) + " " + name.release;
+    machine.caches = CachesFromSysfs("/sys/devices/system/cpu/cpu0/cache");
+    if (machine.caches.empty()) {
+        // Virtual machines often hide the folder; the C library asks the processor itself.
+        const struct {
+            const char* label;
+            int name;
+        } levels[] = {{"L1d", _SC_LEVEL1_DCACHE_SIZE},
+                      {"L1i", _SC_LEVEL1_ICACHE_SIZE},
+                      {"L2", _SC_LEVEL2_CACHE_SIZE},
+                      {"L3", _SC_LEVEL3_CACHE_SIZE}};
+        for (const auto& level : levels) {
+            long bytes = sysconf(level.name);
+            if (bytes > 0)
+                machine.caches += std::string(machine.caches.empty() ? "" : ", ") + level.label + " " +
+                                  std::to_string(bytes / 1024) + "K";
+        }
+    }
     return machine;
 }
 
@@ -153,26 +200,6 @@ std::string CsvField(const std::string& text) {
     return out + "\"";
 }
 
-std::string FormatJson(const BenchReport& report) {
-    std::string out = "{\n  \"machine\": " + JsonObject(MachineFields(report.machine)) + ",\n  \"runs\": [";
-    for (size_t i = 0; i < report.runs.size(); ++i)
-        out += std::string(i ? ",\n    " : "\n    ") + JsonObject(RunFields(report.runs[i]));
-    out += report.runs.empty() ? "],\n" : "\n  ],\n";
-    out += "  \"skipped\": [";
-    for (size_t i = 0; i < report.skipped.size(); ++i)
-        out += std::string(i ? ", " : "") + JsonObject({{"backend", report.skipped[i].backend, true},
-                                                        {"reason", report.skipped[i].reason, true}});
-    out += "],\n  \"searches\": [";
-    for (size_t i = 0; i < report.searches.size(); ++i) {
-        const SearchOutcome& search = report.searches[i];
-        out += std::string(i ? ", " : "") +
-               JsonObject({{"backend", search.backend, true},
-                           {"target_fps", Fps(search.targetFps), false},
-                           {"sprites", search.sprites < 0 ? "null" : std::to_string(search.sprites), false}});
-    }
-    return out + "]\n}\n";
-}
-
 std::string FormatCsv(const BenchReport& report) {
     auto line = [&](const RunResult& run, bool header) {
         std::vector<Field> fields = MachineFields(report.machine);
@@ -194,6 +221,8 @@ std::string FormatTable(const BenchReport& report) {
     std::string out =
         "machine: " + report.machine.cpu + ", " + std::to_string(report.machine.cores) + " cores";
     if (!report.machine.system.empty()) out += ", " + report.machine.system;
+    if (!report.machine.displayServer.empty()) out += ", " + report.machine.displayServer;
+    if (!report.version.empty()) out += ", quorrel-bench " + report.version;
     out += "\n";
     // Each back end's set-up once, before its rows.
     std::string described;
@@ -210,14 +239,16 @@ std::string FormatTable(const BenchReport& report) {
         out += skipped.backend + ": unavailable: " + skipped.reason + "\n";
 
     char line[256];
-    std::snprintf(line, sizeof(line), "%-7s %7s %7s %9s %9s %9s %9s %9s %9s %6s\n", "backend", "sprites",
-                  "frames", "mean ms", "median", "p95", "p99", "max", "fps", "calls");
+    std::snprintf(line, sizeof(line), "%-7s %7s %7s %9s %9s %9s %9s %9s %9s %9s %9s %6s\n", "backend",
+                  "sprites", "frames", "mean ms", "median", "p95", "p99", "max", "fps", "1% low", "0.1% low",
+                  "calls");
     out += line;
     for (const RunResult& run : report.runs) {
-        std::snprintf(line, sizeof(line), "%-7s %7d %7d %9.3f %9.3f %9.3f %9.3f %9.3f %9.2f %6s%s\n",
-                      run.backend.c_str(), run.sprites, run.stats.frames, run.stats.meanMs,
-                      run.stats.medianMs, run.stats.p95Ms, run.stats.p99Ms, run.stats.maxMs, run.stats.fps,
-                      Calls(run.drawCalls).c_str(), run.search ? "  (search)" : "");
+        std::snprintf(
+            line, sizeof(line), "%-7s %7d %7d %9.3f %9.3f %9.3f %9.3f %9.3f %9.2f %9.2f %9.2f %6s%s\n",
+            run.backend.c_str(), run.sprites, run.stats.frames, run.stats.meanMs, run.stats.medianMs,
+            run.stats.p95Ms, run.stats.p99Ms, run.stats.maxMs, run.stats.fps, run.stats.low1Fps,
+            run.stats.low01Fps, Calls(run.drawCalls).c_str(), run.search ? "  (search)" : "");
         out += line;
     }
     for (const SearchOutcome& search : report.searches) {

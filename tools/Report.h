@@ -10,6 +10,11 @@ struct MachineInfo {
     std::string cpu; // the model name, as /proc/cpuinfo gives it
     int cores = 0;
     std::string system; // kernel name and release
+    // Of the processor's instruction sets, those that decide drawing speed ("sse2", "avx2",
+    // "avx512f", ...), in a fixed order.
+    std::vector<std::string> instructionSets{};
+    std::string caches{};        // "L1d 48K, L1i 32K, L2 1280K, L3 49152K": the first core's, by level
+    std::string displayServer{}; // the video driver the windows went through ("x11", "wayland")
 };
 
 struct RunResult {
@@ -21,9 +26,16 @@ struct RunResult {
     int sprites = 0;
     unsigned seed = 0;
     std::string warmup; // as given: "60" frames or "2s"
+    // The software device's settings as asked for (DirectX only; -1 and empty on OpenGL):
+    // threads 0 means one per core, the instruction set "auto" the widest there is. The device
+    // text above says what they came to on this machine.
+    int deviceThreads = -1;
+    std::string instructionSet;
+    std::string driver; // the OpenGL version text (it names the driver); empty on DirectX
     FrameStats stats;
-    double drawCalls = 0; // per frame
-    bool search = false;  // a probe of the --target-fps search rather than a --sprites run
+    std::vector<double> frameMs; // every measured frame, in order
+    double drawCalls = 0;        // per frame
+    bool search = false;         // a probe of the --target-fps search rather than a --sprites run
 };
 
 // A back end that was asked for and could not run, with the reason.
@@ -40,6 +52,7 @@ struct SearchOutcome {
 };
 
 struct BenchReport {
+    std::string version; // the program's, from the build: git's description of its source
     MachineInfo machine;
     std::vector<RunResult> runs;
     std::vector<SkippedBackend> skipped;
@@ -49,8 +62,11 @@ struct BenchReport {
 // Reads the CPU model and core count of this machine from cpuinfo text (the file's content);
 // cores counts the "processor" entries.
 MachineInfo MachineFromCpuinfo(const std::string& cpuinfo);
-// This machine: /proc/cpuinfo and uname.
+// This machine: /proc/cpuinfo, the first core's caches in sysfs and uname. The display server
+// is for the caller to add, once a window has been made.
 MachineInfo ThisMachine();
+// "L1d 48K, L2 1280K" from the caches' sysfs folder (.../cpu0/cache); empty when unreadable.
+std::string CachesFromSysfs(const std::string& cacheFolder);
 
 // A JSON string literal: quotes, backslashes and control characters escaped; bytes of 0x80
 // and above pass through (the text is UTF-8).
@@ -59,8 +75,13 @@ std::string JsonString(const std::string& text);
 std::string CsvField(const std::string& text);
 
 std::string FormatTable(const BenchReport& report);
-// {"machine": {...}, "runs": [{...}, ...], "skipped": [...], "searches": [...]}
+// {"version": ..., "machine": {...}, "runs": [{...}, ...], "skipped": [...], "searches": [...]}
+// (written by ReportJson.cpp, with ReadJson).
 std::string FormatJson(const BenchReport& report);
+// A report read back from FormatJson's text. Fields added since the first files are optional,
+// so older files still read (without frame times). False with the reason on malformed text or
+// a missing or mistyped field.
+bool ReadJson(const std::string& text, BenchReport* report, std::string* error);
 // A header line and one line per run; the machine's columns repeat on every line so that
 // files from several machines can be concatenated.
 std::string FormatCsv(const BenchReport& report);

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -267,6 +268,9 @@ void CheckJson(const std::string& folder) {
     ASSERT_TRUE(JsonParser(text).Parse(&report)) << text;
     EXPECT_FALSE(report["machine"]["cpu"].text.empty());
     EXPECT_GE(report["machine"]["cores"].number, 1);
+    EXPECT_EQ(report["machine"]["display_server"].text, "x11");
+    EXPECT_EQ(report["machine"]["instruction_sets"].kind, Json::Array);
+    EXPECT_FALSE(report["version"].text.empty());
     const Json& runs = report["runs"];
     ASSERT_EQ(runs.kind, Json::Array);
     ASSERT_EQ(runs.items.size(), 6u) << text;
@@ -305,6 +309,25 @@ void CheckJson(const std::string& folder) {
             << median << " " << p95 << " " << p99 << " " << max;
         EXPECT_NEAR(run["fps"].number, 1000 / mean, 0.01 + 1000 / mean * 0.001);
         EXPECT_EQ(run["search"].kind, Json::Bool);
+        // Every frame, in order; the lows are no faster than the mean rate.
+        const Json& frames = run["frame_ms"];
+        ASSERT_EQ(frames.items.size(), 5u);
+        double total = 0, slowest = 0;
+        for (const Json& ms : frames.items) {
+            total += ms.number;
+            slowest = std::max(slowest, ms.number);
+        }
+        EXPECT_NEAR(total / 5, mean, 0.002);
+        EXPECT_NEAR(slowest, max, 0.0011);
+        EXPECT_NEAR(run["low_1pct_fps"].number, 1000 / max, 0.01 + 1000 / max * 0.001);
+        EXPECT_LE(run["low_0_1pct_fps"].number, run["fps"].number);
+        if (openGL) {
+            EXPECT_NE(run["driver"].text.find("Mesa"), std::string::npos) << run["driver"].text;
+            EXPECT_TRUE(run["device_settings"].members.empty());
+        } else {
+            EXPECT_EQ(run["device_settings"]["threads"].number, 0);
+            EXPECT_EQ(run["device_settings"]["instruction_set"].text, "auto");
+        }
     }
     EXPECT_EQ(report["skipped"].items.size(), 0u);
 }
@@ -319,7 +342,8 @@ void CheckCsv(const std::string& folder) {
     for (size_t i = 0; i < header.size(); ++i)
         column[header[i]] = i;
     for (const char* key : {"cpu", "cores", "backend", "device", "window", "sprites", "frames", "mean_ms",
-                            "median_ms", "p95_ms", "p99_ms", "max_ms", "fps", "draw_calls"})
+                            "median_ms", "p95_ms", "p99_ms", "max_ms", "fps", "draw_calls", "low_1pct_fps",
+                            "low_0_1pct_fps"})
         ASSERT_TRUE(column.count(key)) << key << " missing from " << line;
     std::vector<std::string> runs;
     while (std::getline(lines, line)) {
@@ -371,6 +395,30 @@ void CheckChart(const std::string& folder) {
     EXPECT_GT(CountText(*chart, right - 90, top + 5, right, top + 30), 10) << "no legend name";
 }
 
+// One curve per run in its colour, a legend naming each run, numbered and titled axes.
+void CheckFrameChart(const std::string& folder) {
+    auto chart = LoadPng(folder + "/frames.png");
+    ASSERT_EQ(chart->GetWidth(), 800);
+    ASSERT_EQ(chart->GetHeight(), 600);
+    const ChartArea area = PlotArea(800, 600);
+    const int left = int(area.left), top = int(area.top), right = int(area.right), bottom = int(area.bottom);
+    const int legendBottom = top + 6 * 22 + 10;
+    auto Count = [&](size_t run, int x0, int y0, int x1, int y1) {
+        ChartColour c = RunColour(run);
+        return CountColour(*chart, x0, y0, x1, y1, int(c.r * 255 + 0.5f), int(c.g * 255 + 0.5f), int(c.b * 255 + 0.5f));
+    };
+    // Each run's swatch (22 x 8 pixels) in the legend, in its own colour.
+    for (size_t run = 0; run < 6; ++run)
+        EXPECT_GE(Count(run, right - 200, top, right, legendBottom), 150) << "no legend swatch for run " << run;
+    // The slowest run (OpenGL's 50,000 sprites) sets the scale and stands clear of the others;
+    // the faster runs crowd the bottom, where they may cover each other.
+    EXPECT_GT(Count(2, left + 2, top, right - 210, bottom - 2), 300) << "no curve of the slowest run";
+    EXPECT_GT(CountText(*chart, right - 200, top, right, top + 6 * 22 + 10), 6 * 30) << "no legend names";
+    EXPECT_GT(CountText(*chart, left - 20, bottom + 8, right + 30, bottom + 28), 60) << "no frame numbers";
+    EXPECT_GT(CountText(*chart, 0, top - 10, left - 6, bottom + 8), 60) << "no frame-time numbers";
+    EXPECT_GT(CountText(*chart, left + 100, bottom + 30, right - 100, 600), 20) << "no axis title";
+}
+
 void CheckScreenshot(const std::string& folder) {
     auto frame = LoadPng(folder + "/frame.png");
     ASSERT_EQ(frame->GetWidth(), 800);
@@ -397,7 +445,8 @@ TEST(BenchTool, SweepOfBothBackEndsWritesTableJsonCsvChartAndScreenshot) {
     // Few frames: the test checks what the tool writes, not how fast this machine is.
     Outcome sweep =
         RunBench(folder, "--backend both --sprites 2000,10000,50000 --frames 5 --warmup 1 --seed 3 "
-                         "--json r.json --csv r.csv --chart chart.png --screenshot frame.png");
+                         "--json r.json --csv r.csv --chart chart.png --frame-chart frames.png "
+                         "--screenshot frame.png");
     {
         SCOPED_TRACE("status and standard error");
         CheckStatusAndLines(sweep);
@@ -417,6 +466,10 @@ TEST(BenchTool, SweepOfBothBackEndsWritesTableJsonCsvChartAndScreenshot) {
     {
         SCOPED_TRACE("chart");
         CheckChart(folder);
+    }
+    {
+        SCOPED_TRACE("frame chart");
+        CheckFrameChart(folder);
     }
     {
         SCOPED_TRACE("screenshot");
@@ -459,7 +512,8 @@ TEST(BenchTool, FailuresAreOneLineWithTheirStatus) {
     EXPECT_EQ(help.status, 0);
     for (const char* option : {"--backend", "--window", "--fullscreen", "--sprites", "--frames", "--warmup",
                                "--seed", "--target-fps", "--json", "--csv", "--chart", "--screenshot",
-                               "--lose-device-every", "--quiet", "--help"})
+                               "--lose-device-every", "--quiet", "--help", "--frame-chart", "--save-baseline",
+                               "--baseline", "compare", "--threshold", "--allow-different", "--fail-on-regression"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
 
     std::system(("rm -rf '" + folder + "'").c_str());

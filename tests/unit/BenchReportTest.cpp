@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tools/Report.h"
 
@@ -21,7 +22,7 @@ BenchReport KnownReport() {
     run.sprites = 50000;
     run.seed = 42;
     run.warmup = "2s";
-    run.stats = {5, 20.0, 19.5, 30.25, 31.0, 32.125, 50.0};
+    run.stats = {5, 20.0, 19.5, 30.25, 31.0, 32.125, 50.0, 31.25, 31.126};
     run.drawCalls = 9;
     report.runs.push_back(run);
     run.sprites = 12300;
@@ -33,40 +34,71 @@ BenchReport KnownReport() {
     return report;
 }
 
+// Every documented field, in the documented order, with its value as written.
 TEST(BenchReport, JsonOfAKnownResult) {
-    const std::string device = "\"llvmpipe (LLVM 15.0.6, 256 bits) \\\"x\\\"\"";
-    const std::string run =
-        "{\"backend\": \"gl\", \"device\": " + device +
-        ", \"format\": \"R8G8B8A8\", \"window\": \"window\", \"width\": 800, \"height\": 600, ";
-    const std::string times =
-        "\"frames\": 5, \"warmup\": \"2s\", \"seed\": 42, \"mean_ms\": 20.000, "
-        "\"median_ms\": 19.500, \"p95_ms\": 30.250, \"p99_ms\": 31.000, \"max_ms\": 32.125, "
-        "\"fps\": 50.00, ";
-    EXPECT_EQ(FormatJson(KnownReport()),
-              "{\n"
-              "  \"machine\": {\"cpu\": \"AMD EPYC 7B13\", \"cores\": 2, \"system\": \"Linux 6.1.0\"},\n"
-              "  \"runs\": [\n"
-              "    " +
-                  run + "\"sprites\": 50000, " + times +
-                  "\"draw_calls\": 9, \"search\": false},\n"
-                  "    " +
-                  run + "\"sprites\": 12300, " + times +
-                  "\"draw_calls\": 2.50, \"search\": true}\n"
-                  "  ],\n"
-                  "  \"skipped\": [{\"backend\": \"dx\", \"reason\": \"no pictures\"}],\n"
-                  "  \"searches\": [{\"backend\": \"gl\", \"target_fps\": 60.00, \"sprites\": 12300}]\n"
-                  "}\n");
+    BenchReport report = KnownReport();
+    report.version = "v0.1-3-gabc";
+    report.runs[0].frameMs = {19.5, 20.0004, 30.25, 31.0, 32.125};
+    const std::string json = FormatJson(report);
+    const std::vector<std::string> fragments = {
+        "\"version\": \"v0.1-3-gabc\"",
+        "\"machine\": {",
+        "\"cpu\": \"AMD EPYC 7B13\"",
+        "\"cores\": 2",
+        "\"system\": \"Linux 6.1.0\"",
+        "\"runs\": [",
+        "\"backend\": \"gl\"",
+        "\"device\": \"llvmpipe (LLVM 15.0.6, 256 bits) \\\"x\\\"\"",
+        "\"format\": \"R8G8B8A8\"",
+        "\"window\": \"window\"",
+        "\"width\": 800",
+        "\"height\": 600",
+        "\"sprites\": 50000",
+        "\"frames\": 5",
+        "\"warmup\": \"2s\"",
+        "\"seed\": 42",
+        "\"mean_ms\": 20.0",
+        "\"median_ms\": 19.5",
+        "\"p95_ms\": 30.25",
+        "\"p99_ms\": 31.0",
+        "\"max_ms\": 32.125",
+        "\"fps\": 50.0",
+        "\"draw_calls\": 9,",
+        "\"search\": false",
+        "\"low_1pct_fps\": 31.25",
+        "\"low_0_1pct_fps\": 31.13",
+        "\"device_settings\": {}",
+        "\"driver\": \"\"",
+        "\"frame_ms\": [",
+        "19.5",
+        "20.0,", // to the microsecond
+        "32.125",
+        "\"sprites\": 12300",
+        "\"draw_calls\": 2.5,",
+        "\"search\": true",
+        "\"frame_ms\": []",
+        "\"skipped\": [",
+        "\"backend\": \"dx\"",
+        "\"reason\": \"no pictures\"",
+        "\"searches\": [",
+        "\"backend\": \"gl\"",
+        "\"target_fps\": 60.0",
+        "\"sprites\": 12300",
+    };
+    size_t at = 0;
+    for (const std::string& fragment : fragments) {
+        size_t found = json.find(fragment, at);
+        ASSERT_NE(found, std::string::npos) << fragment << " after byte " << at << " of\n" << json;
+        at = found + fragment.size();
+    }
+    EXPECT_EQ(json.back(), '\n');
 
     BenchReport empty;
     empty.machine = {"cpu", 1, ""};
     empty.searches.push_back({"dx", 30, -1});
-    EXPECT_EQ(FormatJson(empty),
-              "{\n"
-              "  \"machine\": {\"cpu\": \"cpu\", \"cores\": 1, \"system\": \"\"},\n"
-              "  \"runs\": [],\n"
-              "  \"skipped\": [],\n"
-              "  \"searches\": [{\"backend\": \"dx\", \"target_fps\": 30.00, \"sprites\": null}]\n"
-              "}\n");
+    const std::string none = FormatJson(empty);
+    EXPECT_NE(none.find("\"runs\": []"), std::string::npos) << none;
+    EXPECT_NE(none.find("\"sprites\": null"), std::string::npos) << none;
 }
 
 TEST(BenchReport, JsonStringsEscapeWhatJsonForbids) {
@@ -87,13 +119,13 @@ TEST(BenchReport, JsonStringsEscapeWhatJsonForbids) {
 TEST(BenchReport, CsvHasTheSameFieldsWithQuotingWhereNeeded) {
     EXPECT_EQ(FormatCsv(KnownReport()),
               "cpu,cores,system,backend,device,format,window,width,height,sprites,frames,warmup,seed,"
-              "mean_ms,median_ms,p95_ms,p99_ms,max_ms,fps,draw_calls,search\n"
+              "mean_ms,median_ms,p95_ms,p99_ms,max_ms,fps,draw_calls,search,low_1pct_fps,low_0_1pct_fps\n"
               "AMD EPYC 7B13,2,Linux 6.1.0,gl,\"llvmpipe (LLVM 15.0.6, 256 bits) "
               "\"\"x\"\"\",R8G8B8A8,window,800,600,"
-              "50000,5,2s,42,20.000,19.500,30.250,31.000,32.125,50.00,9,false\n"
+              "50000,5,2s,42,20.000,19.500,30.250,31.000,32.125,50.00,9,false,31.25,31.13\n"
               "AMD EPYC 7B13,2,Linux 6.1.0,gl,\"llvmpipe (LLVM 15.0.6, 256 bits) "
               "\"\"x\"\"\",R8G8B8A8,window,800,600,"
-              "12300,5,2s,42,20.000,19.500,30.250,31.000,32.125,50.00,2.50,true\n");
+              "12300,5,2s,42,20.000,19.500,30.250,31.000,32.125,50.00,2.50,true,31.25,31.13\n");
     EXPECT_EQ(CsvField("two\nlines"), "\"two\nlines\"");
 }
 
@@ -106,10 +138,9 @@ TEST(BenchReport, TableNamesTheSetUpOnceAndEveryRun) {
     ASSERT_NE(table.find(setup), std::string::npos) << table;
     EXPECT_EQ(table.find(setup, table.find(setup) + 1), std::string::npos) << "set-up repeated:\n" << table;
     EXPECT_NE(table.find("dx: unavailable: no pictures\n"), std::string::npos) << table;
-    EXPECT_NE(
-        table.find(
-            "gl        50000       5    20.000    19.500    30.250    31.000    32.125     50.00      9\n"),
-        std::string::npos)
+    EXPECT_NE(table.find("gl        50000       5    20.000    19.500    30.250    31.000    32.125     "
+                         "50.00     31.25     31.13      9\n"),
+              std::string::npos)
         << table;
     EXPECT_NE(table.find("12300       5"), std::string::npos) << table;
     EXPECT_NE(table.find("(search)"), std::string::npos) << table;

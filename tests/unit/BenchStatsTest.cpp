@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "tools/FrameStats.h"
@@ -55,6 +56,47 @@ TEST(FrameStats, SmallAndEmptyLists) {
     EXPECT_EQ(none.meanMs, 0);
     EXPECT_EQ(none.maxMs, 0);
     EXPECT_EQ(none.fps, 0);
+}
+
+// count frames of ms each, with the given frames replaced.
+std::vector<double> Frames(int count, double ms, std::vector<std::pair<int, double>> changed = {}) {
+    std::vector<double> frames(size_t(count), ms);
+    for (const auto& change : changed)
+        frames[size_t(change.first)] = change.second;
+    return frames;
+}
+
+// The lows: the mean rate over the slowest ceil(p % of n) frames, at least one.
+TEST(FrameStats, LowsOverTheSlowestFrames) {
+    const struct {
+        const char* what;
+        std::vector<double> frameMs;
+        double percent, fps;
+    } cases[] = {
+        // Below 100 frames the 1 % is one frame: the slowest, wherever it falls.
+        {"50 frames, one of 40 ms", Frames(50, 10, {{17, 40}}), 1, 25},
+        {"the 0.1 % of 50 frames is one frame too", Frames(50, 10, {{3, 40}}), 0.1, 25},
+        {"a single frame", {8.0}, 1, 125},
+        // 200 frames: the two slowest; equal times count once each, so two of the three 20 ms
+        // frames make the pair.
+        {"ties among the slowest", Frames(200, 5, {{10, 20}, {150, 20}, {190, 20}}), 1, 50},
+        // 101 frames: ceil(1.01) = 2 frames, 30 and 10 ms.
+        {"just over a hundred rounds up", Frames(101, 10, {{50, 30}}), 1, 1000.0 * 2 / 40},
+        // One stutter of 100 ms in 1000 frames of 10 ms: the 0.1 % low is that frame alone, the
+        // 1 % low its mean with nine ordinary frames.
+        {"a stutter in a thousand, 0.1 %", Frames(1000, 10, {{500, 100}}), 0.1, 10},
+        {"a stutter in a thousand, 1 %", Frames(1000, 10, {{500, 100}}), 1, 1000.0 * 10 / 190},
+        {"no frames", {}, 1, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(LowFps(c.frameMs, c.percent), c.fps) << c.what;
+        FrameStats stats = ComputeFrameStats(c.frameMs);
+        EXPECT_DOUBLE_EQ(c.percent == 1 ? stats.low1Fps : stats.low01Fps, c.fps) << c.what;
+    }
+    // Steady frames: every low is the frame rate itself.
+    FrameStats steady = ComputeFrameStats(Frames(300, 4));
+    EXPECT_DOUBLE_EQ(steady.low1Fps, 250);
+    EXPECT_DOUBLE_EQ(steady.low01Fps, 250);
 }
 
 // A renderer whose frames cost 1 ms plus 1 ms per thousand sprites.

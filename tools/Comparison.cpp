@@ -1,0 +1,278 @@
+#include "tools/Comparison.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <random>
+
+#include "tools/FrameStats.h"
+
+namespace {
+
+// The nearest-rank median of FrameStats, on a sample it may reorder.
+double MedianInPlace(std::vector<double>& sample) {
+    size_t index = (sample.size() + 1) / 2 - 1;
+    std::nth_element(sample.begin(), sample.begin() + long(index), sample.end());
+    return sample[index];
+}
+
+size_t BlockLength(size_t frames) {
+    return std::max<size_t>(1, size_t(std::ceil(std::sqrt(double(frames)))));
+}
+
+double ChangePercent(double from, double to) {
+    return from > 0 ? (to / from - 1) * 100 : 0;
+}
+
+std::string Quoted(const std::string& text) {
+    return "'" + text + "'";
+}
+
+std::string Joined(const std::vector<std::string>& items) {
+    std::string out;
+    for (const std::string& item : items)
+        out += (out.empty() ? "" : " ") + item;
+    return out.empty() ? "none" : out;
+}
+
+std::string Threads(int threads) {
+    return threads == 0 ? "one per core" : std::to_string(threads);
+}
+
+std::string RunName(const RunResult& run) {
+    return run.backend + " " + run.window + " " + std::to_string(run.sprites);
+}
+
+void Differ(std::vector<std::string>* out, const std::string& what, const std::string& a,
+            const std::string& b) {
+    if (a != b) out->push_back(what + " " + a + " vs " + b);
+}
+
+std::vector<std::string> MachineDifferences(const MachineInfo& a, const MachineInfo& b) {
+    std::vector<std::string> out;
+    Differ(&out, "processor", Quoted(a.cpu), Quoted(b.cpu));
+    Differ(&out, "cores", std::to_string(a.cores), std::to_string(b.cores));
+    // Files from before these were kept say nothing about them, which is no difference.
+    if (!a.instructionSets.empty() && !b.instructionSets.empty())
+        Differ(&out, "instruction sets", Joined(a.instructionSets), Joined(b.instructionSets));
+    if (!a.caches.empty() && !b.caches.empty()) Differ(&out, "caches", Quoted(a.caches), Quoted(b.caches));
+    return out;
+}
+
+// What makes two runs of the same back end, window and count unfair to compare.
+std::vector<std::string> RunDifferences(const RunResult& a, const RunResult& b,
+                                        const CompareSettings& settings, bool otherMachine) {
+    std::vector<std::string> out;
+    if (otherMachine && !settings.allowMachine) out.push_back("another machine");
+    if (!settings.allowSeed) Differ(&out, "seed", std::to_string(a.seed), std::to_string(b.seed));
+    if (!settings.allowWarmup) Differ(&out, "warm-up", a.warmup, b.warmup);
+    if (!settings.allowDevice) {
+        if (a.deviceThreads >= 0 || b.deviceThreads >= 0) {
+            Differ(&out, "device threads", Threads(a.deviceThreads), Threads(b.deviceThreads));
+            Differ(&out, "device instruction set", a.instructionSet, b.instructionSet);
+        }
+        Differ(&out, "pixel format", a.format, b.format);
+        Differ(&out, "window size", std::to_string(a.width) + "x" + std::to_string(a.height),
+               std::to_string(b.width) + "x" + std::to_string(b.height));
+    }
+    if (a.frameMs.empty() || b.frameMs.empty())
+        out.push_back(std::string("no frame times in ") + (a.frameMs.empty() ? "A" : "B") +
+                      " (a file from an older quorrel-bench)");
+    return out;
+}
+
+bool SameSlot(const RunResult& a, const RunResult& b) {
+    return a.backend == b.backend && a.window == b.window && a.sprites == b.sprites;
+}
+
+} // namespace
+
+ChangeEstimate EstimateChange(const std::vector<double>& a, const std::vector<double>& b, int resamples,
+                              uint64_t seed) {
+    ChangeEstimate estimate;
+    if (a.empty() || b.empty()) return estimate;
+    std::vector<double> sampleA = a, sampleB = b;
+    estimate.medianA = MedianInPlace(sampleA);
+    estimate.medianB = MedianInPlace(sampleB);
+    estimate.percent = ChangePercent(estimate.medianA, estimate.medianB);
+
+    std::mt19937_64 random(seed);
+    std::vector<double> changes;
+    changes.reserve(size_t(std::max(resamples, 1)));
+    // Circular blocks of consecutive frames, not single frames: a run's frames are not
+    // independent (a neighbour's burst slows many in a row), and blocks keep that in the spread.
+    auto resample = [&](const std::vector<double>& from, std::vector<double>& into) {
+        const size_t n = from.size(), block = BlockLength(n);
+        std::uniform_int_distribution<size_t> pick(0, n - 1);
+        for (size_t filled = 0; filled < n;) {
+            size_t start = pick(random);
+            for (size_t i = 0; i < block && filled < n; ++i)
+                into[filled++] = from[(start + i) % n];
+        }
+        return MedianInPlace(into);
+    };
+    for (int i = 0; i < resamples; ++i) {
+        double medianA = resample(a, sampleA);
+        double medianB = resample(b, sampleB);
+        changes.push_back(ChangePercent(medianA, medianB));
+    }
+    if (changes.empty()) {
+        estimate.lowPercent = estimate.highPercent = estimate.percent;
+        return estimate;
+    }
+    std::sort(changes.begin(), changes.end());
+    estimate.lowPercent = NearestRankPercentile(changes, 2.5);
+    estimate.highPercent = NearestRankPercentile(changes, 97.5);
+    return estimate;
+}
+
+const char* VerdictName(Verdict verdict) {
+    return verdict == Verdict::Faster ? "faster" : verdict == Verdict::Slower ? "slower" : "no change";
+}
+
+Verdict Judge(const ChangeEstimate& change, double thresholdPercent) {
+    if (change.lowPercent > thresholdPercent) return Verdict::Slower;
+    if (change.highPercent < -thresholdPercent) return Verdict::Faster;
+    return Verdict::NoChange;
+}
+
+bool ParseAllowances(const std::string& list, CompareSettings* settings) {
+    CompareSettings result = *settings;
+    size_t start = 0;
+    for (;;) {
+        size_t comma = list.find(',', start);
+        std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (item == "machine")
+            result.allowMachine = true;
+        else if (item == "device")
+            result.allowDevice = true;
+        else if (item == "seed")
+            result.allowSeed = true;
+        else if (item == "warmup")
+            result.allowWarmup = true;
+        else
+            return false;
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    *settings = result;
+    return true;
+}
+
+int Comparison::Compared() const {
+    int count = 0;
+    for (const RunComparison& run : runs)
+        count += run.unlike.empty();
+    return count;
+}
+
+int Comparison::Count(Verdict verdict) const {
+    int count = 0;
+    for (const RunComparison& run : runs)
+        count += run.unlike.empty() && run.verdict == verdict;
+    return count;
+}
+
+Comparison CompareReports(const BenchReport& a, const BenchReport& b, const CompareSettings& settings) {
+    Comparison comparison;
+    comparison.thresholdPercent = settings.thresholdPercent;
+    comparison.machineDifferences = MachineDifferences(a.machine, b.machine);
+    const bool otherMachine = !comparison.machineDifferences.empty();
+    // What may differ between two fair runs, and still be worth knowing: these are what people
+    // compare on purpose (two builds, two drivers, two kernels).
+    Differ(&comparison.notes, "program version", Quoted(a.version), Quoted(b.version));
+    Differ(&comparison.notes, "system", Quoted(a.machine.system), Quoted(b.machine.system));
+    Differ(&comparison.notes, "display server", Quoted(a.machine.displayServer),
+           Quoted(b.machine.displayServer));
+
+    std::vector<bool> taken(b.runs.size(), false);
+    for (const RunResult& runA : a.runs) {
+        if (runA.search) continue;
+        size_t match = b.runs.size();
+        for (size_t i = 0; i < b.runs.size() && match == b.runs.size(); ++i)
+            if (!taken[i] && !b.runs[i].search && SameSlot(runA, b.runs[i])) match = i;
+        if (match == b.runs.size()) {
+            comparison.onlyInA.push_back(RunName(runA));
+            continue;
+        }
+        taken[match] = true;
+        const RunResult& runB = b.runs[match];
+        RunComparison row;
+        row.backend = runA.backend;
+        row.window = runA.window;
+        row.sprites = runA.sprites;
+        row.medianA = runA.stats.medianMs;
+        row.medianB = runB.stats.medianMs;
+        row.unlike = RunDifferences(runA, runB, settings, otherMachine);
+        Differ(&comparison.notes, runA.backend + " device", Quoted(runA.device), Quoted(runB.device));
+        Differ(&comparison.notes, runA.backend + " driver", Quoted(runA.driver), Quoted(runB.driver));
+        if (row.unlike.empty()) {
+            row.change = EstimateChange(runA.frameMs, runB.frameMs);
+            row.medianA = row.change.medianA;
+            row.medianB = row.change.medianB;
+            row.verdict = Judge(row.change, settings.thresholdPercent);
+        }
+        comparison.runs.push_back(row);
+    }
+    for (size_t i = 0; i < b.runs.size(); ++i)
+        if (!taken[i] && !b.runs[i].search) comparison.onlyInB.push_back(RunName(b.runs[i]));
+    // One note per difference, however many runs share it.
+    std::vector<std::string> notes;
+    for (const std::string& note : comparison.notes)
+        if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(note);
+    comparison.notes = notes;
+    return comparison;
+}
+
+std::string FormatComparison(const Comparison& comparison, const std::string& nameA,
+                             const std::string& nameB) {
+    char line[512];
+    std::string out = "A: " + nameA + "\nB: " + nameB + "\n";
+    for (const std::string& difference : comparison.machineDifferences)
+        out += "machines differ: " + difference + "\n";
+    for (const std::string& note : comparison.notes)
+        out += "differs: " + note + "\n";
+    std::snprintf(line, sizeof(line),
+                  "median frame time, change from A to B with its 95 %% interval; noise threshold %g %%\n",
+                  comparison.thresholdPercent);
+    out += line;
+    std::snprintf(line, sizeof(line), "%-7s %-10s %7s %10s %10s %9s  %-20s %s\n", "backend", "window",
+                  "sprites", "A ms", "B ms", "change", "95 % interval", "verdict");
+    out += line;
+    for (const RunComparison& run : comparison.runs) {
+        if (!run.unlike.empty()) {
+            std::string why;
+            for (const std::string& reason : run.unlike)
+                why += (why.empty() ? "" : "; ") + reason;
+            std::snprintf(line, sizeof(line), "%-7s %-10s %7d %10.3f %10.3f %9s  %-20s ", run.backend.c_str(),
+                          run.window.c_str(), run.sprites, run.medianA, run.medianB, "-", "-");
+            out += line + ("not compared: " + why) + "\n";
+            continue;
+        }
+        char interval[64];
+        std::snprintf(interval, sizeof(interval), "[%+.1f %%, %+.1f %%]", run.change.lowPercent,
+                      run.change.highPercent);
+        char change[32];
+        std::snprintf(change, sizeof(change), "%+.1f %%", run.change.percent);
+        std::snprintf(line, sizeof(line), "%-7s %-10s %7d %10.3f %10.3f %9s  %-20s %s\n", run.backend.c_str(),
+                      run.window.c_str(), run.sprites, run.medianA, run.medianB, change, interval,
+                      VerdictName(run.verdict));
+        out += line;
+    }
+    for (const std::string& run : comparison.onlyInA)
+        out += "only in A: " + run + "\n";
+    for (const std::string& run : comparison.onlyInB)
+        out += "only in B: " + run + "\n";
+    const int notCompared = int(comparison.runs.size()) - comparison.Compared();
+    std::snprintf(line, sizeof(line), "%d compared: %d faster, %d slower, %d no change; %d not compared\n",
+                  comparison.Compared(), comparison.Count(Verdict::Faster), comparison.Count(Verdict::Slower),
+                  comparison.Count(Verdict::NoChange),
+                  notCompared + int(comparison.onlyInA.size() + comparison.onlyInB.size()));
+    return out + line;
+}
+
+int ComparisonStatus(const Comparison& comparison, bool failOnRegression) {
+    if (comparison.Compared() == 0) return 1;
+    if (failOnRegression && comparison.Count(Verdict::Slower) > 0) return 3;
+    return 0;
+}

@@ -1,0 +1,70 @@
+#pragma once
+// Two reports side by side: runs lined up by back end, window mode and sprite count, the change
+// in their median frame time with a bootstrap confidence interval, and a verdict against a
+// noise threshold. Runs that would not be a fair comparison are named instead of compared.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/Report.h"
+
+// The change from sample a to sample b in the median frame time, in per cent (positive: b's
+// frames take longer), with the 95 % percentile interval of the same change over resamples of
+// both samples: a circular block bootstrap, each resample made of blocks of ceil(sqrt(n))
+// consecutive frames picked with replacement, by a generator of fixed seed (the same files give
+// the same interval). Blocks keep the swings within a run in the interval; a shared machine's
+// drift between one run and the next is not in it, which is what the noise threshold is for.
+struct ChangeEstimate {
+    double medianA = 0, medianB = 0;
+    double percent = 0, lowPercent = 0, highPercent = 0;
+};
+ChangeEstimate EstimateChange(const std::vector<double>& a, const std::vector<double>& b,
+                              int resamples = 2000, uint64_t seed = 0x5eedu);
+
+enum class Verdict { Faster, Slower, NoChange };
+const char* VerdictName(Verdict verdict); // "faster", "slower", "no change"
+// Slower only when the whole interval lies above +threshold %, faster only when it lies below
+// -threshold %; anything else is no change.
+Verdict Judge(const ChangeEstimate& change, double thresholdPercent);
+
+// Differences a comparison may be told to accept; by default each one refuses it.
+struct CompareSettings {
+    double thresholdPercent = 5;
+    bool allowMachine = false; // processor model, cores, instruction sets, caches
+    bool allowDevice = false;  // device settings, pixel format, window size
+    bool allowSeed = false;
+    bool allowWarmup = false;
+};
+
+// Parses --allow-different's list ("machine,device,seed,warmup"); false on an unknown name.
+bool ParseAllowances(const std::string& list, CompareSettings* settings);
+
+struct RunComparison {
+    std::string backend, window;
+    int sprites = 0;
+    double medianA = 0, medianB = 0;
+    // Why the pair is not compared; empty when it is.
+    std::vector<std::string> unlike;
+    ChangeEstimate change;
+    Verdict verdict = Verdict::NoChange;
+};
+
+struct Comparison {
+    double thresholdPercent = 5;
+    std::vector<std::string> machineDifferences; // processor facts that differ, named
+    std::vector<std::string> notes;              // differences that do not stop a comparison
+    std::vector<RunComparison> runs;             // in a's order
+    std::vector<std::string> onlyInA, onlyInB;   // "dx window 2000" for runs without a partner
+    int Compared() const;
+    int Count(Verdict verdict) const; // among the compared
+};
+
+// Search probes are left out: they are steps of a search, not measurements to keep.
+Comparison CompareReports(const BenchReport& a, const BenchReport& b, const CompareSettings& settings);
+
+// The comparison as a table with a header naming the two sides and a summary line.
+std::string FormatComparison(const Comparison& comparison, const std::string& nameA,
+                             const std::string& nameB);
+
+// 0, or 1 when not one pair could be compared, or 3 with failOnRegression when a run got slower.
+int ComparisonStatus(const Comparison& comparison, bool failOnRegression);
