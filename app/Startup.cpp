@@ -1,11 +1,11 @@
 #include "app/Startup.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "app/BenchmarkKeys.h"
 #include "app/BenchmarkScene.h"
 #include "app/KIniFile.h"
+#include "app/SettingsLocation.h"
 #include "engine/core/Clock.h"
 #include "engine/window/KWindowD3D.h"
 #include "engine/window/KWindowGL.h"
@@ -45,7 +45,8 @@ int RunQuorrel() {
     bool fullScreen = true;
     bool useOpenGL = false;
     KIniFile* settings = new KIniFile();
-    if (settings->Load("options.ini")) {
+    char userSettings[300];
+    if (settings->Load(SettingsFileToRead(userSettings, sizeof userSettings))) {
         fullScreen = settings->GetInt("options", "fullscreen", 0) != 0;
         useOpenGL = settings->GetInt("options", "opengl", 0) != 0;
     }
@@ -79,12 +80,7 @@ int RunQuorrel() {
     delete window;
     if (!ran) return kStartupFailureStatus;
 
-    FILE* file = std::fopen("options.ini", "w");
-    if (file) {
-        std::fprintf(file, "[options]\n");
-        std::fprintf(file, "fullscreen=%d\n", fullScreen ? 1 : 0);
-        std::fprintf(file, "opengl=%d\n", useOpenGL ? 1 : 0);
-        std::fclose(file);
-    }
+    // Settings that cannot be written anywhere are simply not kept.
+    WriteSettings(fullScreen, useOpenGL);
     return 0;
 }

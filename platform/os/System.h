@@ -18,3 +18,15 @@ BOOL PathRemoveFileSpecA(char* path);
 BOOL SetCurrentDirectoryA(const char* path);
 DWORD GetCurrentDirectoryA(DWORD size, char* buffer);
 int _stricmp(const char* a, const char* b);
+
+// The user's own folders, as the Windows shell names them.
+typedef LONG HRESULT;
+typedef void* HANDLE;
+#define CSIDL_APPDATA 0x001a
+#define CSIDL_FLAG_CREATE 0x8000
+// The folder for the user's application settings (at most 259 characters and the
+// terminator): $XDG_CONFIG_HOME, or ~/.config without it. With CSIDL_FLAG_CREATE in folder, the
+// folder is made when it is missing. Negative when there is none.
+HRESULT SHGetFolderPathA(HWND window, int folder, HANDLE token, DWORD flags, char* path);
+// Makes one folder; FALSE when it could not be made, also when it already exists.
+BOOL CreateDirectoryA(const char* path, void* security);
