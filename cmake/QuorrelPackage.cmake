@@ -13,10 +13,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME quorrel)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION games)
-# Named as well as found by dpkg-shlibdeps: the Mesa drivers are loaded at run time, not linked.
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS
-  "libsdl2-2.0-0, libgl1, libgl1-mesa-dri, libpng16-16, libjpeg62-turbo, libopenjp2-7, zlib1g, libx11-6")
+# dpkg-shlibdeps finds the libraries the programs link (SDL2, OpenGL, libpng, libjpeg-turbo,
+# OpenJPEG, X11, the C and C++ runtimes); Mesa's drivers are loaded at run time, so they
+# are named here.
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libgl1-mesa-dri")
 set(CPACK_COMPONENT_RUNTIME_DESCRIPTION
   "Quorrel draws thousands of alpha-blended sprites through OpenGL 1.1 or DirectX 7 (on its own
 software device) and shows the frames per second; quorrel-bench runs the same scene from scripts.")
