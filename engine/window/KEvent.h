@@ -117,8 +117,8 @@ const int KKeyCount = KKeyUnknown + 1;
 
 // What the event callback (KWindow.h) receives for each window message.
 struct KEvent {
-    int32_t type;       // a KEventType; KEventNone for messages that are no input event
-    int32_t mouseX;     // the mouse in the window's client area, at every message
+    int32_t type;   // a KEventType; KEventNone for messages that are no input event
+    int32_t mouseX; // the mouse in the window's client area, at every message
     int32_t mouseY;
     int32_t button;     // mouse buttons: 1 left, 2 right, 3 middle
     int16_t wheelDelta; // 120 a notch, positive away from the user

@@ -13,7 +13,9 @@ const float kMostFallSpeed = 1.5f;
 const int kLongestSlice = 16;
 } // namespace
 
-CatchGame::CatchGame(unsigned seed) : random(seed) { Restart(); }
+CatchGame::CatchGame(unsigned seed) : random(seed) {
+    Restart();
+}
 
 void CatchGame::Restart() {
     basketX = (kWidth - kBasketWidth) / 2.0f;
@@ -27,17 +29,20 @@ void CatchGame::Restart() {
 void CatchGame::Drop() {
     std::uniform_int_distribution<int> column(0, kWidth - kSpriteSize);
     std::uniform_int_distribution<int> cell(0, kSheetCells - 1);
-    fallers.push_back({float(column(random)), float(-kSpriteSize), std::min(kMostFallSpeed, kFirstFallSpeed + kFallSpeedPerPoint * score),
+    fallers.push_back({float(column(random)), float(-kSpriteSize),
+                       std::min(kMostFallSpeed, kFirstFallSpeed + kFallSpeedPerPoint * score),
                        float(kSpriteSize * cell(random)), float(kSpriteSize * cell(random))});
 }
 
 void CatchGame::Step(int milliseconds, int direction) {
-    for (; milliseconds > 0; milliseconds -= kLongestSlice) Advance(std::min(milliseconds, kLongestSlice), direction);
+    for (; milliseconds > 0; milliseconds -= kLongestSlice)
+        Advance(std::min(milliseconds, kLongestSlice), direction);
 }
 
 void CatchGame::Advance(int milliseconds, int direction) {
     if (Over()) return;
-    basketX = std::clamp(basketX + direction * kBasketSpeed * milliseconds, 0.0f, float(kWidth - kBasketWidth));
+    basketX =
+        std::clamp(basketX + direction * kBasketSpeed * milliseconds, 0.0f, float(kWidth - kBasketWidth));
 
     untilNextDrop -= milliseconds;
     if (untilNextDrop <= 0) {
@@ -45,7 +50,8 @@ void CatchGame::Advance(int milliseconds, int direction) {
         untilNextDrop += kDropInterval;
     }
 
-    for (Faller& faller : fallers) faller.y += faller.speed * milliseconds;
+    for (Faller& faller : fallers)
+        faller.y += faller.speed * milliseconds;
     // Caught when its middle is over the basket as it reaches the basket's top; missed once it
     // has left the screen.
     auto gone = [this](const Faller& faller) {

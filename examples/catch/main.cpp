@@ -29,11 +29,20 @@ bool OnEvent(KEvent* event) {
     if (event->type != KEventKeyDown && event->type != KEventKeyUp) return true;
     bool down = event->type == KEventKeyDown;
     switch (event->key) {
-    case KKeyLeft: g_keys.left = down; break;
-    case KKeyRight: g_keys.right = down; break;
-    case KKeyReturn: g_keys.restart = g_keys.restart || down; break;
-    case KKeyEscape: g_keys.quit = g_keys.quit || down; break;
-    default: break;
+    case KKeyLeft:
+        g_keys.left = down;
+        break;
+    case KKeyRight:
+        g_keys.right = down;
+        break;
+    case KKeyReturn:
+        g_keys.restart = g_keys.restart || down;
+        break;
+    case KKeyEscape:
+        g_keys.quit = g_keys.quit || down;
+        break;
+    default:
+        break;
     }
     return true;
 }
@@ -51,8 +60,8 @@ void Draw(const CatchGame& game, KGraphic* sheet, const BitmapFont& font) {
     // Every sprite of the frame in one batch: the fallers, then the basket's two halves.
     sheet->BeginBatch();
     for (const Faller& faller : game.fallers)
-        sheet->BlitBatched(faller.cellX, faller.cellY, faller.cellX + size, faller.cellY + size, faller.x, faller.y,
-                           1, 1, 0, 0);
+        sheet->BlitBatched(faller.cellX, faller.cellY, faller.cellX + size, faller.cellY + size, faller.x,
+                           faller.y, 1, 1, 0, 0);
     for (int half = 0; half < 2; ++half)
         sheet->BlitBatched(size * half, 0, size * (half + 1), size, game.basketX + size * half,
                            float(CatchGame::kBasketTop), 1, 1, 0, 0);

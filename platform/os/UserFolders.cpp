@@ -45,4 +45,6 @@ HRESULT SHGetFolderPathA(HWND, int folder, HANDLE, DWORD, char* path) {
     return 0;
 }
 
-BOOL CreateDirectoryA(const char* path, void*) { return path && mkdir(path, 0777) == 0; }
+BOOL CreateDirectoryA(const char* path, void*) {
+    return path && mkdir(path, 0777) == 0;
+}

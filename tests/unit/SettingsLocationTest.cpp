@@ -114,13 +114,20 @@ TEST_F(SettingsLocationTest, TheUsersFolderFollowsTheBaseDirectoryRules) {
         {nullptr, "relative-home", ""},
     };
     for (const auto& c : cases) {
-        if (c.config) setenv("XDG_CONFIG_HOME", c.config, 1); else unsetenv("XDG_CONFIG_HOME");
-        if (c.home) setenv("HOME", c.home, 1); else unsetenv("HOME");
+        if (c.config)
+            setenv("XDG_CONFIG_HOME", c.config, 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+        if (c.home)
+            setenv("HOME", c.home, 1);
+        else
+            unsetenv("HOME");
         char path[400];
         EXPECT_EQ(GetUserSettingsPath(path, sizeof path, true), !c.expected.empty()) << c.expected;
         EXPECT_EQ(path, c.expected);
         if (!c.expected.empty()) {
-            const std::string folder = c.expected.substr(0, c.expected.size() - std::string("/options.ini").size());
+            const std::string folder =
+                c.expected.substr(0, c.expected.size() - std::string("/options.ini").size());
             EXPECT_TRUE(IsDirectory(folder)) << folder << " is made with its parents";
         }
     }
