@@ -1,6 +1,8 @@
 #pragma once
 // Text drawn with a bitmap font: pictures that hold the glyphs and a table that says, for each
-// character, which rectangle to draw and how far to move on.
+// character, which rectangle to draw and how far to move on. The font that Quorrel ships: a
+// BitmapFont whose pages[0] is the picture "font.tga" loaded with KGraphic::LoadPicture and
+// whose glyphs are g_builtinGlyphs; text is UTF-8.
 #include <cstdint>
 
 class KGraphic;

@@ -9,18 +9,17 @@
 
 namespace {
 
-bool Complain(const char* fileName, const char* reason) {
-    std::fprintf(stderr, "Quorrel could not write %s (%s); the settings file is left as it was.\n", fileName,
-                 reason);
+bool Fail(std::string* reason, const char* why) {
+    if (reason) *reason = why;
     return false;
 }
 
 } // namespace
 
-bool WriteSettings(const char* fileName, bool fullScreen, bool useOpenGL) {
+bool WriteSettingsFile(const char* fileName, bool fullScreen, bool useOpenGL, std::string* reason) {
     const std::string newFile = std::string(fileName) + ".new";
     FILE* file = std::fopen(newFile.c_str(), "w");
-    if (!file) return Complain(fileName, std::strerror(errno));
+    if (!file) return Fail(reason, std::strerror(errno));
 
     // Buffered output fails at the latest when it is flushed.
     bool failed = std::fprintf(file, "[options]\n") < 0 ||
@@ -33,12 +32,12 @@ bool WriteSettings(const char* fileName, bool fullScreen, bool useOpenGL) {
     }
     if (failed) {
         std::remove(newFile.c_str());
-        return Complain(fileName, std::strerror(error != 0 ? error : EIO));
+        return Fail(reason, std::strerror(error != 0 ? error : EIO));
     }
 
     if (!MoveFileExA(newFile.c_str(), fileName, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         std::remove(newFile.c_str());
-        return Complain(fileName, "it cannot be replaced");
+        return Fail(reason, "it cannot be replaced");
     }
     return true;
 }

@@ -6,7 +6,7 @@
 #include "app/BenchmarkKeys.h"
 #include "app/BenchmarkScene.h"
 #include "app/KIniFile.h"
-#include "app/SettingsWriter.h"
+#include "app/SettingsLocation.h"
 #include "engine/core/Clock.h"
 #include "engine/window/KWindowD3D.h"
 #include "engine/window/KWindowGL.h"
@@ -57,7 +57,8 @@ int RunQuorrel() {
     bool fullScreen = true;
     bool useOpenGL = false;
     KIniFile* settings = new KIniFile();
-    if (settings->Load("options.ini")) {
+    char userSettings[300];
+    if (settings->Load(SettingsFileToRead(userSettings, sizeof userSettings))) {
         fullScreen = settings->GetInt("options", "fullscreen", 0) != 0;
         useOpenGL = settings->GetInt("options", "opengl", 0) != 0;
     }
@@ -91,7 +92,7 @@ int RunQuorrel() {
     delete window;
     if (!ran) return kStartupFailureStatus;
 
-    // A settings file that cannot be written is told on standard error; the run itself went well.
-    WriteSettings("options.ini", fullScreen, useOpenGL);
+    // Settings that cannot be written anywhere are said on standard error; the run itself went well.
+    WriteSettings(fullScreen, useOpenGL);
     return 0;
 }

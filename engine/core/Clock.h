@@ -1,11 +1,12 @@
 #pragma once
+// The engine's millisecond clock.
 #include <cstdint>
 
 // Set by InitEngine from the performance-counter probe.
 extern bool g_counterAvailable;
 extern int64_t g_counterFrequency;
 
-// Probes the performance counter; safe to call any number of times.
+// Probes the performance counter; safe to call any number of times. CreateKWindow calls it.
 void InitEngine();
 
 // Milliseconds since the machine started, wrapping at 2^32: use only differences taken in

@@ -24,7 +24,9 @@ enum KSeek : int {
 };
 
 // Read-only access to a named file, or to a part of a container file served by a handler.
-// Every operation reports one of the KResourceResult codes; nothing throws.
+// Every operation reports one of the KResourceResult codes; nothing throws. A whole file:
+// Open(name, KResourceModeRead), Seek(KSeekEnd, 0), Tell(&size), Seek(KSeekStart, 0),
+// Read(buffer, size); the destructor closes it.
 class KResource : public KObjectListable {
 public:
     KResource();
@@ -37,12 +39,15 @@ public:
     // nothing.
     virtual int TryOpen(const char* name, KResource* resource);
 
+    // openMode: KResourceModeRead, the only mode. Relative names are from the working directory.
     int Open(const char* name, int openMode);
-    // Fails with KResourceReadFailed when the file refuses the position (before the start).
+    // origin: a KSeek. Fails with KResourceReadFailed when the file refuses the position (before
+    // the start), which stays where it was.
     int Seek(int origin, int offset);
     // Fails with KResourceReadFailed when the position does not fit an int (files of 2 GiB
     // and more), rather than handing back a truncated length.
     int Tell(int* position);
+    // Exactly bytes bytes, or KResourceReadFailed.
     int Read(void* buffer, int bytes);
     void Close();
 

@@ -115,16 +115,17 @@ enum KKey {
 
 const int KKeyCount = KKeyUnknown + 1;
 
+// What the event callback (KWindow.h) receives for each window message.
 struct KEvent {
-    int32_t type;
-    int32_t mouseX;
+    int32_t type;   // a KEventType; KEventNone for messages that are no input event
+    int32_t mouseX; // the mouse in the window's client area, at every message
     int32_t mouseY;
-    int32_t button;
-    int16_t wheelDelta;
-    uint8_t character;
-    int32_t virtualKey;
-    uint32_t message;
-    int32_t key;
+    int32_t button;     // mouse buttons: 1 left, 2 right, 3 middle
+    int16_t wheelDelta; // 120 a notch, positive away from the user
+    uint8_t character;  // KEventChar: the character typed, one byte
+    int32_t virtualKey; // key events: the platform's key code
+    uint32_t message;   // the platform's message number
+    int32_t key;        // key events: a KKey (KKeyUnknown for keys without one)
     int32_t lParam;
 };
 
@@ -132,9 +133,11 @@ struct KEvent {
 extern int g_keyTable[KKeyCount];
 
 // Registers the window whose client coordinates the mouse functions use, releases every key,
-// and adapts the key table to the operating system.
+// and adapts the key table to the operating system. CreateGameWindow calls it.
 void InitKeyboard(HWND window);
+// The engine key of a platform key code, KKeyUnknown when there is none.
 KKey TranslateKey(int platformKey);
+// The mouse in the window's client area.
 int16_t GetMouseX();
 int16_t GetMouseY();
 

@@ -61,6 +61,8 @@ HMODULE GetModuleHandleA(const char*) {
 
 DWORD GetModuleFileNameA(HMODULE, char* fileName, DWORD size) {
     if (!fileName || size == 0) return 0;
+    // The kernel's link names the executable itself with every symbolic link on the way
+    // resolved, so a program started through a link in bin finds the folder it is installed in.
     ssize_t length = readlink("/proc/self/exe", fileName, size);
     if (length < 0) length = 0;
     // As on Windows: a path that does not fit is cut, terminated, and reported as size.

@@ -26,3 +26,15 @@ const DWORD MOVEFILE_WRITE_THROUGH = 0x00000008;
 // and never when it is read-only or a folder. With MOVEFILE_WRITE_THROUGH the content and the
 // new name are on the disk before it returns.
 BOOL MoveFileExA(const char* existingFileName, const char* newFileName, DWORD flags);
+
+// The user's own folders, as the Windows shell names them.
+typedef LONG HRESULT;
+typedef void* HANDLE;
+#define CSIDL_APPDATA 0x001a
+#define CSIDL_FLAG_CREATE 0x8000
+// The folder for the user's application settings (at most 259 characters and the
+// terminator): $XDG_CONFIG_HOME, or ~/.config without it. With CSIDL_FLAG_CREATE in folder, the
+// folder is made when it is missing. Negative when there is none.
+HRESULT SHGetFolderPathA(HWND window, int folder, HANDLE token, DWORD flags, char* path);
+// Makes one folder; FALSE when it could not be made, also when it already exists.
+BOOL CreateDirectoryA(const char* path, void* security);

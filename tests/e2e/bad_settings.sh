@@ -2,7 +2,8 @@
 # The real program with a settings file it cannot use as it is: empty, binary, huge, a directory,
 # unreadable, or in a folder it cannot write to. Each run must still open the display the file
 # (or its absence) asks for, draw, end with status 0 on Escape or a close request, and change
-# nothing in its folder but options.ini. Usage: bad_settings.sh QUORREL XPROBE ASSETS_DIR
+# nothing in its folder but options.ini; settings it cannot write there go to the user's copy.
+# Usage: bad_settings.sh QUORREL XPROBE ASSETS_DIR
 set -u
 quorrel=$1
 xprobe=$2
@@ -14,6 +15,16 @@ failures=0
 prepare_game
 
 read_screen
+
+# The run's own user settings folder (lib.sh), open to the user nobody too; user_copy is the
+# copy kept there.
+mkdir -m 777 "$XDG_CONFIG_HOME"
+user_copy="$XDG_CONFIG_HOME/quorrel/options.ini"
+# expect_user_copy CONTENT WHAT: the user's copy holds exactly CONTENT.
+expect_user_copy() {
+  [ "$(cat "$user_copy" 2>/dev/null)" = "$(printf '%b' "$1")" ] ||
+    fail "$2: the user's copy is '$(cat "$user_copy" 2>/dev/null)', expected '$(printf '%b' "$1")'"
+}
 
 # Permissions stop nobody running as root, so those cases run as the user nobody, who is let
 # onto the display for them; without such a user they are skipped.
@@ -88,6 +99,8 @@ echo kept > "$game/options.ini/kept"
 run_case "directory" full close
 [ -d "$game/options.ini" ] || fail "directory: options.ini is no longer a directory"
 rm -rf "$game/options.ini"
+expect_user_copy "$defaults" "directory"
+rm -rf "${user_copy%/*}"
 
 if [ ${#unprivileged[@]} -gt 0 ]; then
   as_user=("${unprivileged[@]}")
@@ -99,31 +112,45 @@ if [ ${#unprivileged[@]} -gt 0 ]; then
   [ "$(stat -c %a "$game/options.ini")" = 0 ] || fail "unreadable file: its mode changed"
   chmod 644 "$game/options.ini"
   expect_settings '[options]\nfullscreen=0\nopengl=1\n' "unreadable file"
+  expect_user_copy "$defaults" "unreadable file"
+  rm -f "$user_copy"
 
   # 6. A read-only folder with a read-only settings file: read, but not written back (a write
-  # would have dropped the comment), and standard error says so.
+  # would have dropped the comment): the settings go to the user's copy.
   kept='; kept as it is\n[options]\nfullscreen=0\nopengl=0\n'
   printf '%b' "$kept" > "$game/options.ini"
   chmod 444 "$game/options.ini"
   chmod 555 "$game"
   run_case "read-only folder and file" windowed close
   expect_settings "$kept" "read-only folder and file"
-  grep -q 'options.ini' "$work/stderr" || fail "read-only folder and file: nothing said on standard error"
+  expect_user_copy '[options]\nfullscreen=0\nopengl=0\n' "read-only folder and file"
 
-  # 7. A read-only settings file in a folder that can be written: read, and not replaced by the
-  # new file written beside it.
+  # 7. From then on the user's copy is read in preference to the folder's file, and written.
+  printf '; the copy\n[options]\nfullscreen=1\nopengl=0\n' > "$user_copy"
+  chmod 666 "$user_copy"
+  run_case "user's copy" full escape
+  expect_settings "$kept" "user's copy"
+  expect_user_copy "$defaults" "user's copy"
+  rm -f "$user_copy"
+
+  # 8. A read-only settings file in a folder that can be written: read, not replaced by the new
+  # file written beside it, and the settings go to the user's copy.
   chmod 755 "$game"
   chmod 444 "$game/options.ini"
   run_case "read-only file" windowed escape
   expect_settings "$kept" "read-only file"
   [ "$(stat -c %a "$game/options.ini")" = 444 ] || fail "read-only file: its mode changed"
-  grep -q 'options.ini' "$work/stderr" || fail "read-only file: nothing said on standard error"
+  [ ! -e "$game/options.ini.new" ] || fail "read-only file: a new file was left beside it"
+  expect_user_copy '[options]\nfullscreen=0\nopengl=0\n' "read-only file"
+  rm -f "$user_copy"
 
-  # 8. A read-only folder without a settings file: the defaults, and none is created.
+  # 9. A read-only folder without a settings file: the defaults, none is created there, and
+  # the user's copy holds them.
   rm -f "$game/options.ini"
   chmod 555 "$game"
   run_case "read-only folder" full escape
   [ ! -e "$game/options.ini" ] || fail "read-only folder: options.ini was created"
+  expect_user_copy "$defaults" "read-only folder"
   chmod 755 "$game"
   as_user=()
 fi

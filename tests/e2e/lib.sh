@@ -21,6 +21,9 @@ read_screen() {
 
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
+# The user's settings folder is the run's own: a copy of the user's elsewhere is never read.
+export XDG_CONFIG_HOME="$work/config"
+
 # launch: starts the program as it stands, counting the runs in started. A test that sets
 # as_user (an array, e.g. (setpriv --reuid=nobody ...)) runs it through that prefix.
 started=0

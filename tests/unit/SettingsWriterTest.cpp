@@ -41,43 +41,12 @@ TEST(SettingsWriter, ReplacesTheWholeFileWithTheThreeLines) {
     ASSERT_TRUE(folder.Ok());
     const std::string path =
         folder.Write("options.ini", "; by hand\n[options]\nfullscreen=0\nopengl=0\nextra=1\n");
-    EXPECT_TRUE(WriteSettings(path.c_str(), true, false));
+    EXPECT_TRUE(WriteSettingsFile(path.c_str(), true, false, nullptr));
     EXPECT_EQ(Content(path), "[options]\nfullscreen=1\nopengl=0\n");
-    EXPECT_TRUE(WriteSettings(path.c_str(), false, true));
+    EXPECT_TRUE(WriteSettingsFile(path.c_str(), false, true, nullptr));
     EXPECT_EQ(Content(path), "[options]\nfullscreen=0\nopengl=1\n");
     EXPECT_EQ(Names(folder.path), std::vector<std::string>{"options.ini"});
 }
-
-// What is written to standard error meanwhile, through a pipe: a capture file could not grow
-// under NoRoomForFiles.
-class StandardErrorPipe {
-public:
-    StandardErrorPipe() {
-        std::fflush(stderr);
-        if (pipe(ends) != 0) return;
-        saved = dup(2);
-        dup2(ends[1], 2);
-    }
-    ~StandardErrorPipe() { Take(); }
-    std::string Take() {
-        if (saved < 0) return said;
-        std::fflush(stderr);
-        dup2(saved, 2);
-        close(saved);
-        saved = -1;
-        close(ends[1]);
-        char buffer[4096];
-        ssize_t got;
-        while ((got = read(ends[0], buffer, sizeof buffer)) > 0) said.append(buffer, size_t(got));
-        close(ends[0]);
-        return said;
-    }
-
-private:
-    int ends[2] = {-1, -1};
-    int saved = -1;
-    std::string said;
-};
 
 // Files may not grow at all (as on a full disk), with the signal for that ignored as a shell's
 // "ulimit -f" leaves it: writes fail instead.
@@ -100,17 +69,16 @@ private:
     void (*previous)(int) = nullptr;
 };
 
-TEST(SettingsWriter, AFailedWriteKeepsTheOldFileAndSaysSo) {
+TEST(SettingsWriter, AFailedWriteKeepsTheOldFileAndTellsWhy) {
     TempFolder folder;
     ASSERT_TRUE(folder.Ok());
     const std::string old = "; by hand\n[options]\nfullscreen=0\nopengl=0\n";
     const std::string path = folder.Write("options.ini", old);
     {
-        StandardErrorPipe standardError;
         NoRoomForFiles noRoom;
-        EXPECT_FALSE(WriteSettings(path.c_str(), true, true));
-        std::string said = standardError.Take();
-        EXPECT_NE(said.find("options.ini"), std::string::npos) << said;
+        std::string reason;
+        EXPECT_FALSE(WriteSettingsFile(path.c_str(), true, true, &reason));
+        EXPECT_FALSE(reason.empty());
     }
     EXPECT_EQ(Content(path), old);
     EXPECT_EQ(Names(folder.path), std::vector<std::string>{"options.ini"});
@@ -119,11 +87,9 @@ TEST(SettingsWriter, AFailedWriteKeepsTheOldFileAndSaysSo) {
     const std::string folderPath = folder.Path("settings");
     ASSERT_EQ(mkdir(folderPath.c_str(), 0755), 0);
     const std::string kept = folder.Write("settings/kept", "kept");
-    {
-        StandardErrorPipe standardError;
-        EXPECT_FALSE(WriteSettings(folderPath.c_str(), true, true));
-        EXPECT_NE(standardError.Take().find("settings"), std::string::npos);
-    }
+    std::string reason;
+    EXPECT_FALSE(WriteSettingsFile(folderPath.c_str(), true, true, &reason));
+    EXPECT_FALSE(reason.empty());
     EXPECT_EQ(Content(kept), "kept");
     EXPECT_EQ(Names(folderPath), std::vector<std::string>{"kept"});
     EXPECT_EQ(Names(folder.path).size(), 2u) << "no new file left beside them";

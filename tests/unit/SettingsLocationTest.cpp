@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "TempFolder.h"
+#include "app/SettingsLocation.h"
+#include "tests/unit/StandardErrorPipe.h"
+#include "platform/os/System.h"
+
+namespace {
+
+std::string Contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "<missing>";
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool IsDirectory(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Runs in a program folder of its own, with the user's folders under a scratch home; the
+// environment and working directory are put back afterwards.
+class SettingsLocationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(root.Ok());
+        char here[4096];
+        ASSERT_NE(getcwd(here, sizeof here), nullptr);
+        previousDirectory = here;
+        Remember("XDG_CONFIG_HOME", savedConfig, hadConfig);
+        Remember("HOME", savedHome, hadHome);
+        program = root.Path("program");
+        config = root.Path("config");
+        ASSERT_EQ(mkdir(program.c_str(), 0755), 0);
+        ASSERT_EQ(chdir(program.c_str()), 0);
+        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        setenv("HOME", root.Path("home").c_str(), 1);
+        userFile = config + "/quorrel/options.ini";
+    }
+    void TearDown() override {
+        EXPECT_EQ(chdir(previousDirectory.c_str()), 0);
+        Restore("XDG_CONFIG_HOME", savedConfig, hadConfig);
+        Restore("HOME", savedHome, hadHome);
+        EXPECT_EQ(std::system(("rm -rf '" + root.path + "'/*").c_str()), 0);
+    }
+
+    static void Remember(const char* name, std::string& value, bool& had) {
+        const char* current = std::getenv(name);
+        had = current != nullptr;
+        if (had) value = current;
+    }
+    static void Restore(const char* name, const std::string& value, bool had) {
+        if (had)
+            setenv(name, value.c_str(), 1);
+        else
+            unsetenv(name);
+    }
+
+    std::string ToRead() {
+        char buffer[400];
+        return SettingsFileToRead(buffer, sizeof buffer);
+    }
+
+    TempFolder root;
+    std::string previousDirectory, savedConfig, savedHome, program, config, userFile;
+    bool hadConfig = false, hadHome = false;
+};
+
+} // namespace
+
+TEST_F(SettingsLocationTest, AWritableProgramFolderKeepsTheSettingsBesideTheProgram) {
+    EXPECT_EQ(ToRead(), "options.ini");
+    ASSERT_TRUE(WriteSettings(true, false));
+    EXPECT_EQ(Contents(program + "/options.ini"), "[options]\nfullscreen=1\nopengl=0\n");
+    EXPECT_FALSE(IsDirectory(config)) << "nothing is made in the user's folders";
+    EXPECT_EQ(ToRead(), "options.ini");
+}
+
+TEST_F(SettingsLocationTest, SettingsThatCannotBeWrittenBesideTheProgramGoToTheUsersCopyFromThenOn) {
+    // A directory of that name stands for a folder nobody may write, root included.
+    ASSERT_EQ(mkdir((program + "/options.ini").c_str(), 0755), 0);
+    ASSERT_TRUE(WriteSettings(false, true));
+    EXPECT_EQ(Contents(userFile), "[options]\nfullscreen=0\nopengl=1\n");
+    EXPECT_EQ(ToRead(), userFile);
+
+    // Once the user has a copy it is read and written, even where the program folder is writable.
+    ASSERT_EQ(rmdir((program + "/options.ini").c_str()), 0);
+    ASSERT_TRUE(WriteSettings(true, true));
+    EXPECT_EQ(Contents(userFile), "[options]\nfullscreen=1\nopengl=1\n");
+    EXPECT_EQ(Contents(program + "/options.ini"), "<missing>");
+    EXPECT_EQ(ToRead(), userFile);
+}
+
+TEST_F(SettingsLocationTest, TheUsersFolderFollowsTheBaseDirectoryRules) {
+    const std::string home = root.Path("home");
+    const struct {
+        const char* config; // nullptr: unset
+        const char* home;
+        std::string expected; // empty: no user folder
+    } cases[] = {
+        {nullptr, home.c_str(), home + "/.config/quorrel/options.ini"},
+        {"", home.c_str(), home + "/.config/quorrel/options.ini"},
+        {"relative/config", home.c_str(), home + "/.config/quorrel/options.ini"},
+        {config.c_str(), home.c_str(), userFile},
+        {nullptr, nullptr, ""},
+        {nullptr, "relative-home", ""},
+    };
+    for (const auto& c : cases) {
+        if (c.config)
+            setenv("XDG_CONFIG_HOME", c.config, 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+        if (c.home)
+            setenv("HOME", c.home, 1);
+        else
+            unsetenv("HOME");
+        char path[400];
+        EXPECT_EQ(GetUserSettingsPath(path, sizeof path, true), !c.expected.empty()) << c.expected;
+        EXPECT_EQ(path, c.expected);
+        if (!c.expected.empty()) {
+            const std::string folder =
+                c.expected.substr(0, c.expected.size() - std::string("/options.ini").size());
+            EXPECT_TRUE(IsDirectory(folder)) << folder << " is made with its parents";
+        }
+    }
+}
+
+TEST_F(SettingsLocationTest, NowhereToWriteKeepsWhatIsThereAndSaysSo) {
+    ASSERT_EQ(mkdir((program + "/options.ini").c_str(), 0755), 0);
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("HOME");
+    {
+        StandardErrorPipe standardError;
+        EXPECT_FALSE(WriteSettings(true, false));
+        const std::string said = standardError.Take();
+        EXPECT_NE(said.find("could not write options.ini"), std::string::npos) << said;
+    }
+    EXPECT_EQ(ToRead(), "options.ini");
+    EXPECT_TRUE(IsDirectory(program + "/options.ini"));
+
+    // A settings folder that is a file cannot hold the user's copy either.
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    std::ofstream(config) << "not a folder";
+    EXPECT_FALSE(WriteSettings(true, false));
+}
+
+TEST_F(SettingsLocationTest, PathsTooLongForTheBufferAreRefused) {
+    const std::string deep = config + "/" + std::string(240, 'x');
+    setenv("XDG_CONFIG_HOME", deep.c_str(), 1);
+    char path[400];
+    EXPECT_FALSE(GetUserSettingsPath(path, 64, false)) << "the caller's buffer is too small";
+    EXPECT_STREQ(path, "");
+    const std::string tooDeep = config + "/" + std::string(300, 'x');
+    setenv("XDG_CONFIG_HOME", tooDeep.c_str(), 1);
+    EXPECT_FALSE(GetUserSettingsPath(path, sizeof path, false)) << "longer than the shell's folder limit";
+    char folder[260];
+    EXPECT_LT(SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, 0, folder), 0);
+    EXPECT_STREQ(folder, "");
+}
