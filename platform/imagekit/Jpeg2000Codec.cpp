@@ -51,7 +51,7 @@ OPJ_BOOL SeekStream(OPJ_OFF_T offset, void* user) {
 
 void Silent(const char*, void*) {}
 
-// Reads one component at a picture position, widened or narrowed to 8 bits. The sample grid of
+// Reads one component at a picture position, widened or narrowed to 8 bits by rounding. The sample grid of
 // a subsampled component is coarser than the picture's; positions are clamped to it.
 struct ComponentReader {
     const opj_image_comp_t* comp;
@@ -66,10 +66,8 @@ struct ComponentReader {
         int64_t v = comp->data[size_t(cy) * comp->w + size_t(cx)];
         const unsigned prec = comp->prec;
         if (comp->sgnd) v += int64_t(1) << (prec - 1);
-        const int64_t maximum = (int64_t(1) << prec) - 1;
-        v = std::clamp<int64_t>(v, 0, maximum);
-        if (prec >= 8) return uint8_t(v >> (prec - 8));
-        return uint8_t((v * 255 + maximum / 2) / maximum);
+        v = std::clamp<int64_t>(v, 0, (int64_t(1) << prec) - 1);
+        return ChannelToByte(uint64_t(v), prec);
     }
 };
 
