@@ -287,7 +287,9 @@ bool DecodeJpeg2000(const uint8_t* data, size_t size, Picture& out) {
         opj_set_error_handler(codec, Silent, nullptr);
         opj_dparameters_t parameters;
         opj_set_default_decoder_parameters(&parameters);
-        ok = opj_setup_decoder(codec, &parameters) && opj_read_header(stream, codec, &image) && image;
+        // Not strict: a file cut short gives what it holds, as the other decoders do.
+        ok = opj_setup_decoder(codec, &parameters) && opj_decoder_set_strict_mode(codec, OPJ_FALSE) &&
+             opj_read_header(stream, codec, &image) && image;
     }
     // The header's size and packet count are checked before OpenJPEG allocates the tiles.
     if (ok) {

@@ -302,6 +302,37 @@ TEST(ImageKit, LongJpeg2000SamplesNarrowByRounding) {
     }
 }
 
+TEST(ImageKit, CutShortJpeg2000FilesGiveWhatTheyHold) {
+    struct Case {
+        const char* name;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"jpeg2000/openjpeg-data/conformance/p0_01.j2k", 128, 128},
+        {"jpeg2000/openjpeg-data/conformance/file4.jp2", 768, 512},
+    };
+    for (const Case& c : cases) {
+        const Bytes whole = ReadTestFile(c.name);
+        ASSERT_GT(whole.size(), 1000u) << c.name;
+        const imagekit::Image full = Decode(whole, imagekit::FormatJpeg2000);
+        for (size_t cut : {size_t(1), whole.size() / 4, whole.size() / 2}) {
+            SCOPED_TRACE(std::string(c.name) + " less " + std::to_string(cut) + " bytes");
+            const Bytes part(whole.begin(), whole.end() - long(cut));
+            const imagekit::Image image = Decode(part, imagekit::FormatJpeg2000);
+            ASSERT_EQ(image.GetWidth(), c.width);
+            ASSERT_EQ(image.GetHeight(), c.height);
+            if (cut == 1) { // only the end marker is missing: every pixel is there
+                for (int y = 0; y < c.height; y += 7)
+                    for (int x = 0; x < c.width; x += 7)
+                        ASSERT_EQ(image.GetPixelColor(x, y, false).red, full.GetPixelColor(x, y, false).red);
+            }
+        }
+    }
+    // A file cut inside its header is still refused.
+    const Bytes header(kJ2kGrey16.begin(), kJ2kGrey16.begin() + 40);
+    EXPECT_EQ(Decode(header, imagekit::FormatJpeg2000).GetWidth(), 0);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Alpha as the headers say.
 
