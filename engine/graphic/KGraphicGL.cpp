@@ -31,6 +31,8 @@ void KGraphicGL::SetScreenSize(short width, short height, short depth) {
     screenHeight = height;
     batchScreenHeight = float(height);
     screenDepth = depth;
+    // Client arrays are state of one context: the window calls this for each context it makes.
+    batchArraysEnabled = false;
     glEnable(GL_TEXTURE_2D);
     glShadeModel(GL_FLAT);
 }
