@@ -94,7 +94,8 @@ private:
     // OpenGL frame, where glReadPixels starts, with the identity view, untinted and unblended;
     // every state is left as it was.
     void DrawWholeFrame(float width, float height);
-    void BuildTexture(bool trueColor, bool keepAlpha);
+    // False, with the picture left empty, when the driver cannot hold the texture.
+    bool BuildTexture(bool trueColor, bool keepAlpha);
     // The blit colour times alpha (or white times alpha while it is off), made current.
     void SetTint(float alpha);
     // The rotated blits share one body; (x, y) is the destination's top-left corner in OpenGL
