@@ -7,6 +7,7 @@
 #include <new>
 
 #include "engine/graphic/KGraphicD3D.h"
+#include "engine/graphic/KGraphicD3DWorld.h"
 #include "platform/imagekit/Image.h"
 
 namespace {
@@ -203,10 +204,20 @@ bool KGraphicD3D::SaveScreenshot(const char* name, int format, int width, int he
         std::unique_ptr<KGraphicD3D> grab(ok ? new (std::nothrow) KGraphicD3D() : nullptr);
         ok = grab && grab->GrabBackBufferFiltered(nullptr);
         if (ok) {
+            // The copy is drawn in screen pixels, whatever camera the game has set; its view
+            // comes back afterwards.
+            D3DMATRIX gameView{};
+            g_device->GetTransform(D3DTRANSFORMSTATE_VIEW, &gameView);
+            const bool gameIdentityView = g_identityWorldView;
+            D3DMATRIX screenView = d3dworld::Translation(float(-(screenWidth / 2)), float(screenHeight / 2));
+            g_device->SetTransform(D3DTRANSFORMSTATE_VIEW, &screenView);
+            g_identityWorldView = true;
             // One pixel higher than asked: the stretch puts its quad half a pixel down, which
             // would leave the shot's top row unscaled and every row a texel late.
             grab->StretchAlphaRect(0, 0, float(screenWidth), float(screenHeight), 0, -1, float(width),
                                    float(height - 1), 1, 0, false, false, 0, 0);
+            g_device->SetTransform(D3DTRANSFORMSTATE_VIEW, &gameView);
+            g_identityWorldView = gameIdentityView;
             // A device that could not draw left the frame unscaled.
             ok = !g_deviceLost;
         }
