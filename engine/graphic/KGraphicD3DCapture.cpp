@@ -109,6 +109,7 @@ class SurfaceCopy {
 bool KGraphicD3D::GrabBackBufferFiltered(KPixelFilter filter) {
     if (texture) texture->Release();
     texture = nullptr;
+    ForgetKeptTexels();
     if (!g_ddraw || !g_device || !g_renderTarget) return false;
     g_device->EndScene();
 
@@ -170,6 +171,18 @@ bool KGraphicD3D::GrabBackBufferFiltered(KPixelFilter filter) {
         }
     }
     g_renderTarget->Unlock(nullptr);
+    // Kept for the rebuild after a loss: the frame it came from is gone by then. Without the
+    // memory for the copy the picture comes back empty instead.
+    const size_t rowBytes = size_t(g_screenWidth) * 4;
+    keptTexels.reset(new (std::nothrow) uint32_t[size_t(g_screenWidth) * size_t(g_screenHeight)]);
+    if (keptTexels) {
+        for (int y = 0; y < g_screenHeight; ++y)
+            std::memcpy(&keptTexels[size_t(y) * size_t(g_screenWidth)],
+                        static_cast<uint8_t*>(destination.lpSurface) + size_t(y) * size_t(destination.lPitch),
+                        rowBytes);
+        keptWidth = g_screenWidth;
+        keptHeight = g_screenHeight;
+    }
     texture->Unlock(nullptr);
     g_device->BeginScene();
     return true;
