@@ -43,6 +43,9 @@ void KGraphicD3D::EnableTextureRepeat() {
 }
 
 void KGraphicD3D::BeginBatch() {
+    // A batch still open is dropped, as on OpenGL, and its lock given back: a buffer left
+    // locked would refuse every later batch.
+    if (g_batchVertices && g_vertexBuffer) g_vertexBuffer->Unlock();
     g_batchVertexCount = 0;
     DWORD flags =
         DDLOCK_WAIT | DDLOCK_WRITEONLY | (g_vertexBufferUsed ? DDLOCK_NOOVERWRITE : DDLOCK_DISCARDCONTENTS);

@@ -188,6 +188,30 @@ TEST_F(BatchTest, FlushWritesTheStatesThatDifferAndEndsOnce) {
     EXPECT_EQ(g_vertexBufferUsed, used + 6);
 }
 
+TEST_F(BatchTest, ASecondBeginBatchDropsTheOpenBatchAndLeavesBatchesUsable) {
+    picture->BeginBatch();
+    picture->BlitBatched(0, 0, 32, 32, 10, 10, 1, 1, 0, 0);
+    picture->BeginBatch();
+    ASSERT_NE(g_batchVertices, nullptr) << "the second batch has its lock";
+    EXPECT_EQ(g_batchVertexCount, 0) << "what was queued is dropped, as on OpenGL";
+    picture->BlitBatched(0, 0, 32, 32, 100, 50, 1, 1, 0, 0);
+    picture->EndBatch();
+    ASSERT_EQ(device().bufferDraws.size(), 1u);
+    EXPECT_EQ(device().bufferDraws[0].count, 6u);
+    EXPECT_EQ(screen.Pixel(100, 50), 0xFFFFFFu);
+    EXPECT_EQ(screen.Pixel(10, 10), 0u);
+
+    // Every later batch, of this picture or another, still draws.
+    std::vector<uint32_t> red(16 * 16, 0xFF0000FFu);
+    KGraphicD3D other;
+    ASSERT_TRUE(other.MakePictureFromArray(red.data(), 16, 16, true));
+    other.BeginBatch();
+    other.BlitBatched(0, 0, 16, 16, 300, 200, 1, 1, 0, 0);
+    other.EndBatch();
+    EXPECT_EQ(device().bufferDraws.size(), 2u);
+    EXPECT_EQ(screen.Pixel(300, 200), 0xFF0000u);
+}
+
 TEST_F(BatchTest, APictureWithoutTextureDropsItsBatch) {
     KGraphicD3D empty;
     empty.BeginBatch();
