@@ -212,6 +212,25 @@ TEST_F(BatchTest, ASecondBeginBatchDropsTheOpenBatchAndLeavesBatchesUsable) {
     EXPECT_EQ(screen.Pixel(300, 200), 0xFF0000u);
 }
 
+TEST_F(BatchTest, AFlushWhoseNewLockIsRefusedStopsQueuing) {
+    g_vertexBufferUsed = 36000 - 6;
+    picture->BeginBatch();
+    picture->BlitBatched(0, 0, 32, 32, 10, 10, 1, 1, 0, 0);
+    screen.buffer->refuseLocks = true;
+    picture->BlitBatched(0, 0, 32, 32, 50, 10, 1, 1, 0, 0); // flushes, and cannot lock again
+    picture->BlitBatched(0, 0, 32, 32, 90, 10, 1, 1, 0, 0);
+    EXPECT_EQ(g_batchVertices, nullptr);
+    EXPECT_EQ(g_batchVertexCount, 0);
+    picture->EndBatch();
+    EXPECT_EQ(device().bufferDraws.size(), 1u) << "only the batch before the flush";
+    EXPECT_EQ(screen.Pixel(10, 10), 0xFFFFFFu);
+    EXPECT_EQ(screen.Pixel(50, 10), 0u);
+    screen.buffer->refuseLocks = false;
+    picture->BeginBatch();
+    EXPECT_NE(g_batchVertices, nullptr) << "the next batch locks again";
+    picture->EndBatch();
+}
+
 TEST_F(BatchTest, APictureWithoutTextureDropsItsBatch) {
     KGraphicD3D empty;
     empty.BeginBatch();

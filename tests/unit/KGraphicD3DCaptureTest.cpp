@@ -338,4 +338,28 @@ TEST_F(CaptureTest, AScaledShotUnderAMovedCameraIsTheWholeFrame) {
     EXPECT_TRUE(ReadSurface(screen.target) == drawn);
 }
 
+// Quiet refusals: no device yet, and a device lost while a shot is scaled.
+TEST_F(CaptureTest, WithoutADeviceGrabsFailAndALostOneFailsTheScaledShot) {
+    IDirectDraw7* ddraw = g_ddraw;
+    IDirect3DDevice7* device = g_device;
+    g_ddraw = nullptr;
+    g_device = nullptr;
+    EXPECT_FALSE(picture->GrabBackBufferFiltered(nullptr));
+    uint32_t pixel = 0xFFFFFFFFu;
+    EXPECT_FALSE(picture->MakePictureFromArray(&pixel, 1, 1, true));
+    picture->EnableTextureRepeat(); // writes no texture stage without a device
+    EXPECT_EQ(KGraphicD3DTestAccess(picture.get()).Texture(), nullptr);
+    g_ddraw = ddraw;
+    g_device = device;
+
+    TempFolder folder;
+    ASSERT_TRUE(folder.Ok());
+    const std::vector<uint32_t> drawn = ReadSurface(screen.target);
+    g_deviceLost = true;
+    const std::string path = folder.Track(folder.Path("lost.png"));
+    EXPECT_FALSE(picture->SaveScreenshot(path.c_str(), 3, 400, 300)) << "the frame could not be scaled";
+    EXPECT_NE(access(path.c_str(), F_OK), 0);
+    EXPECT_TRUE(ReadSurface(screen.target) == drawn);
+}
+
 } // namespace
