@@ -78,6 +78,23 @@ TEST_F(BatchTest, SpriteColourTakesTheOpacityAndTheBlitColour) {
     picture->EndBatch();
 }
 
+TEST_F(BatchTest, TheTintedAlphaByteIsTwoHundredFiftyFiveTimesBothOpacities) {
+    // Pairs where 255 x alpha x blitAlpha and (alpha x blitAlpha) x 255 truncate to different
+    // bytes in single precision.
+    struct Case {
+        float alpha, blitAlpha;
+        uint32_t byte;
+    } cases[] = {{0.32f, 0.625f, 51}, {0.625f, 0.64f, 102}, {0.96f, 0.625f, 153}, {0.5f, 0.5f, 63}};
+    picture->BeginBatch();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.alpha << " x " << c.blitAlpha);
+        picture->SetBlitColor(1, 1, 1, c.blitAlpha);
+        picture->BlitBatched(0, 0, 32, 32, 0, 0, 1, c.alpha, 0, 0);
+        EXPECT_EQ(g_batchVertices[g_batchVertexCount - 1].diffuse >> 24, c.byte);
+    }
+    picture->EndBatch();
+}
+
 TEST_F(BatchTest, SpritesThatCannotBeDrawnAreNotQueued) {
     g_batchVertexCount = 7;
     picture->BlitBatched(0, 0, 32, 32, 0, 0, 1, 1, 0, 0);
