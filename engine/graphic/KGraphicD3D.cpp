@@ -69,7 +69,7 @@ KGraphicD3D::KGraphicD3D()
       blitBlue(1), blitAlpha(1), drawAlpha(1), filterMode(D3DTFG_POINT), addressMode(D3DTADDRESS_CLAMP),
       trueColor(false), keepAlpha(false), pendingImage(nullptr), textureWidth(0), textureHeight(0),
       pictureHeight(0), pictureWidth(0), colorKeyEnabled(false), wrapEnabled(false), highQuality(false),
-      colorKeyRed(0), colorKeyGreen(0), colorKeyBlue(0) {
+      colorKeyRed(0), colorKeyGreen(0), colorKeyBlue(0), keptWidth(0), keptHeight(0) {
     SetBlitColor(1, 1, 1, 1);
     g_pictures.push_back(this);
 }
@@ -95,6 +95,7 @@ bool KGraphicD3D::LoadPicture(const char* name, bool trueColorWanted, bool keepA
 
     if (loadStep <= 1) {
         FreePicture();
+        ForgetKeptTexels();
         // A decoded image not yet made into a texture gives way to this one.
         delete pendingImage;
         pendingImage = nullptr;
@@ -136,6 +137,7 @@ bool KGraphicD3D::LoadPicture(const char* name, bool trueColorWanted, bool keepA
     if (!g_ddraw || !g_device) return false;
     // A texture made since the decoding (from an array) gives way to the file's.
     FreePicture();
+    ForgetKeptTexels();
     if (screenPicture) {
         screenTextures[0] = CreateTexture(pendingImage, 512, 512, trueColor, keepAlpha);
         if (!screenTextures[0]) return false;
@@ -223,29 +225,46 @@ bool KGraphicD3D::MakePictureFromArray(uint32_t* pixels, int width, int height, 
     if (!pixels || !g_ddraw) return false;
     // A texture held before (a file's, an earlier array's) is given back, not leaked.
     FreePicture();
-    DDSURFACEDESC2 desc = TextureDescription(width, height);
-    SetTrueColorFormat(&desc.ddpfPixelFormat);
-    if (width <= 0 || height <= 0 || FAILED(g_ddraw->CreateSurface(&desc, &texture, nullptr))) {
-        texture = nullptr;
-        return false;
+    ForgetKeptTexels();
+    if (width <= 0 || height <= 0) return false;
+    std::unique_ptr<uint32_t[]> texels(new (std::nothrow) uint32_t[size_t(width) * size_t(height)]);
+    if (!texels) return false;
+    for (size_t i = 0; i < size_t(width) * size_t(height); i++) {
+        uint32_t value = pixels[i];
+        // Memory order R, G, B, A becomes the texel 0xAARRGGBB.
+        texels[i] = (value & 0xFF00FF00u) | ((value & 0xFFu) << 16) | ((value >> 16) & 0xFFu);
     }
-    DDSURFACEDESC2 locked{};
-    locked.dwSize = sizeof(locked);
-    if (SUCCEEDED(texture->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr))) {
-        uint8_t* memory = static_cast<uint8_t*>(locked.lpSurface);
-        for (int x = 0; x < width; x++) {
-            for (int y = 0; y < height; y++) {
-                uint32_t value = pixels[size_t(y) * size_t(width) + size_t(x)];
-                // Memory order R, G, B, A becomes the texel 0xAARRGGBB.
-                uint32_t texel = (value & 0xFF00FF00u) | ((value & 0xFFu) << 16) | ((value >> 16) & 0xFFu);
-                std::memcpy(memory + size_t(y) * size_t(locked.lPitch) + size_t(x) * 4, &texel, 4);
-            }
-        }
-        texture->Unlock(nullptr);
-    }
+    texture = TrueColorTexture(texels.get(), width, height);
+    if (!texture) return false;
+    keptTexels = std::move(texels);
+    keptWidth = width;
+    keptHeight = height;
     textureWidth = pictureWidth = float(width);
     textureHeight = pictureHeight = float(height);
     return true;
+}
+
+IDirectDrawSurface7* KGraphicD3D::TrueColorTexture(const uint32_t* texels, int width, int height) {
+    DDSURFACEDESC2 desc = TextureDescription(width, height);
+    SetTrueColorFormat(&desc.ddpfPixelFormat);
+    IDirectDrawSurface7* made = nullptr;
+    if (FAILED(g_ddraw->CreateSurface(&desc, &made, nullptr))) return nullptr;
+    DDSURFACEDESC2 locked{};
+    locked.dwSize = sizeof(locked);
+    // A refused lock leaves the texture as made, as a file texture's copy does.
+    if (SUCCEEDED(made->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr))) {
+        uint8_t* memory = static_cast<uint8_t*>(locked.lpSurface);
+        for (int y = 0; y < height; y++)
+            std::memcpy(memory + size_t(y) * size_t(locked.lPitch), texels + size_t(y) * size_t(width),
+                        size_t(width) * 4);
+        made->Unlock(nullptr);
+    }
+    return made;
+}
+
+void KGraphicD3D::ForgetKeptTexels() {
+    keptTexels.reset();
+    keptWidth = keptHeight = 0;
 }
 
 void KGraphicD3D::UpdatePictureFromArray() {}
@@ -288,6 +307,12 @@ void KGraphicD3D::RestoreIfLost() {
     if (!lost) return;
     bool screenPicture = screenTextures[0] || screenTextures[1];
     FreePicture();
+    g_currentTexture = nullptr;
+    if (keptTexels) {
+        if (g_ddraw) texture = TrueColorTexture(keptTexels.get(), keptWidth, keptHeight);
+        if (texture) ++g_picturesReloaded;
+        return;
+    }
     if (!fileName[0]) return;
     // LoadPicture empties fileName before it writes it again.
     char name[kFileNameSize];

@@ -3,6 +3,7 @@
 // in two 512 x 512 ones), drawn through the window's device with the world transform carrying
 // position, turn and zoom. Screen y runs down, world y up: vertices are written as (x, -y).
 #include <cstdint>
+#include <memory>
 
 #include "engine/graphic/D3DGraphicContext.h"
 #include "engine/graphic/KGraphic.h"
@@ -96,9 +97,14 @@ class KGraphicD3D : public KGraphic {
                                        bool keepAlpha);
     void CopyPixels(imagekit::Image* image, IDirectDrawSurface7* target, int x1, int y1, int x2, int y2,
                     int dx, int dy, bool trueColor, bool keepAlpha);
-    // Reloads a file picture whose texture memory went with the display; an array picture
-    // is left empty.
+    // Rebuilds a picture whose texture memory went with the display: from its kept texels when
+    // it was last made from an array or a grab, else from its file.
     void RestoreIfLost();
+    // The content is about to come from elsewhere (a file, a failed make): nothing to rebuild.
+    void ForgetKeptTexels();
+    // A managed A8R8G8B8 texture of width x height holding the texels, rows packed; null when
+    // it cannot be made.
+    static IDirectDrawSurface7* TrueColorTexture(const uint32_t* texels, int width, int height);
     friend void RestoreAllPictures();
 
     // Drawing (KGraphicD3DBlit.cpp).
@@ -152,6 +158,10 @@ class KGraphicD3D : public KGraphic {
     bool wrapEnabled;
     bool highQuality;
     uint8_t colorKeyRed, colorKeyGreen, colorKeyBlue;
+    // What the last array or grab put in the texture, for the rebuild after a loss; null for a
+    // file picture, which reloads its file.
+    std::unique_ptr<uint32_t[]> keptTexels;
+    int keptWidth, keptHeight;
 
     // Tests read the members and reach the private steps through this.
     friend class KGraphicD3DTestAccess;

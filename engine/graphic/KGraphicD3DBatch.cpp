@@ -2,6 +2,7 @@
 // picture draws. The buffer is a ring over frames: each batch goes behind the vertices already
 // drawn and only a full buffer is discarded, so the device never waits for vertices in use.
 #include "engine/graphic/KGraphicD3D.h"
+#include "engine/graphic/KGraphicD3DWorld.h"
 
 #include <algorithm>
 
@@ -43,6 +44,9 @@ void KGraphicD3D::EnableTextureRepeat() {
 }
 
 void KGraphicD3D::BeginBatch() {
+    // A batch still open is dropped, as on OpenGL, and its lock given back: a buffer left
+    // locked would refuse every later batch.
+    if (g_batchVertices && g_vertexBuffer) g_vertexBuffer->Unlock();
     g_batchVertexCount = 0;
     DWORD flags =
         DDLOCK_WAIT | DDLOCK_WRITEONLY | (g_vertexBufferUsed ? DDLOCK_NOOVERWRITE : DDLOCK_DISCARDCONTENTS);
@@ -75,7 +79,7 @@ void KGraphicD3D::BlitBatched(float sx1, float sy1, float sx2, float sy2, float 
     if (!blitColorEnabled)
         color = (ChannelByte(alpha) << 24) | 0xFFFFFF;
     else
-        color = (ChannelByte(alpha * blitAlpha) << 24) | (ChannelByte(blitRed) << 16) |
+        color = (uint32_t(d3dworld::Trunc(255 * alpha * blitAlpha)) << 24) | (ChannelByte(blitRed) << 16) |
                 (ChannelByte(blitGreen) << 8) | ChannelByte(blitBlue);
 
     float ua = sx1 / textureWidth, ub = sx2 / textureWidth;

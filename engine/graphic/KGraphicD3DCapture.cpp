@@ -7,6 +7,7 @@
 #include <new>
 
 #include "engine/graphic/KGraphicD3D.h"
+#include "engine/graphic/KGraphicD3DWorld.h"
 #include "platform/imagekit/Image.h"
 
 namespace {
@@ -108,6 +109,7 @@ class SurfaceCopy {
 bool KGraphicD3D::GrabBackBufferFiltered(KPixelFilter filter) {
     if (texture) texture->Release();
     texture = nullptr;
+    ForgetKeptTexels();
     if (!g_ddraw || !g_device || !g_renderTarget) return false;
     g_device->EndScene();
 
@@ -169,6 +171,18 @@ bool KGraphicD3D::GrabBackBufferFiltered(KPixelFilter filter) {
         }
     }
     g_renderTarget->Unlock(nullptr);
+    // Kept for the rebuild after a loss: the frame it came from is gone by then. Without the
+    // memory for the copy the picture comes back empty instead.
+    const size_t rowBytes = size_t(g_screenWidth) * 4;
+    keptTexels.reset(new (std::nothrow) uint32_t[size_t(g_screenWidth) * size_t(g_screenHeight)]);
+    if (keptTexels) {
+        for (int y = 0; y < g_screenHeight; ++y)
+            std::memcpy(&keptTexels[size_t(y) * size_t(g_screenWidth)],
+                        static_cast<uint8_t*>(destination.lpSurface) + size_t(y) * size_t(destination.lPitch),
+                        rowBytes);
+        keptWidth = g_screenWidth;
+        keptHeight = g_screenHeight;
+    }
     texture->Unlock(nullptr);
     g_device->BeginScene();
     return true;
@@ -203,10 +217,20 @@ bool KGraphicD3D::SaveScreenshot(const char* name, int format, int width, int he
         std::unique_ptr<KGraphicD3D> grab(ok ? new (std::nothrow) KGraphicD3D() : nullptr);
         ok = grab && grab->GrabBackBufferFiltered(nullptr);
         if (ok) {
+            // The copy is drawn in screen pixels, whatever camera the game has set; its view
+            // comes back afterwards.
+            D3DMATRIX gameView{};
+            g_device->GetTransform(D3DTRANSFORMSTATE_VIEW, &gameView);
+            const bool gameIdentityView = g_identityWorldView;
+            D3DMATRIX screenView = d3dworld::Translation(float(-(screenWidth / 2)), float(screenHeight / 2));
+            g_device->SetTransform(D3DTRANSFORMSTATE_VIEW, &screenView);
+            g_identityWorldView = true;
             // One pixel higher than asked: the stretch puts its quad half a pixel down, which
             // would leave the shot's top row unscaled and every row a texel late.
             grab->StretchAlphaRect(0, 0, float(screenWidth), float(screenHeight), 0, -1, float(width),
                                    float(height - 1), 1, 0, false, false, 0, 0);
+            g_device->SetTransform(D3DTRANSFORMSTATE_VIEW, &gameView);
+            g_identityWorldView = gameIdentityView;
             // A device that could not draw left the frame unscaled.
             ok = !g_deviceLost;
         }

@@ -16,12 +16,28 @@ int KGraphicGL::boundTexture = -1;
 
 namespace {
 
-// Square power-of-two side of a file texture, at least 4.
-unsigned TextureSide(unsigned width, unsigned height) {
-    unsigned largest = std::max(width, height);
+// One side of a file texture: the power of two from 4 that holds the picture's side. Each side
+// is rounded on its own, so a long strip costs a small multiple of its own pixels, and a pixel
+// position divided by a power of two is still exact in float.
+unsigned TextureSide(unsigned length) {
     unsigned side = 4;
-    while (side < largest) side *= 2;
+    while (side < length) side *= 2;
     return side;
+}
+
+// The largest side the driver takes; 0 when no context is current to ask.
+unsigned MaxTextureSide() {
+    GLint side = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+    return side > 0 ? unsigned(side) : 0;
+}
+
+// Whether the driver can hold a texture of this size and format, asked through the proxy.
+bool TextureFits(GLint internalFormat, GLsizei width, GLsizei height) {
+    glTexImage2D(GL_PROXY_TEXTURE_2D, 0, internalFormat, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    GLint heldWidth = 0;
+    glGetTexLevelParameteriv(GL_PROXY_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &heldWidth);
+    return heldWidth == width;
 }
 
 } // namespace
@@ -31,6 +47,8 @@ void KGraphicGL::SetScreenSize(short width, short height, short depth) {
     screenHeight = height;
     batchScreenHeight = float(height);
     screenDepth = depth;
+    // Client arrays are state of one context: the window calls this for each context it makes.
+    batchArraysEnabled = false;
     glEnable(GL_TEXTURE_2D);
     glShadeModel(GL_FLAT);
 }
@@ -69,20 +87,27 @@ bool KGraphicGL::LoadPicture(const char* fileName, bool trueColor, bool keepAlph
             return false;
         }
         bool withAlpha = image->GetBpp() == 32 || image->GetColorType() == 4;
-        unsigned side = TextureSide(width, height);
-        pendingPixels = static_cast<uint8_t*>(std::calloc(size_t(side) * side, 4));
+        const unsigned sideX = TextureSide(width), sideY = TextureSide(height);
+        // Refused before anything is allocated when the driver says it takes no such side.
+        const unsigned maxSide = MaxTextureSide();
+        if (maxSide && (sideX > maxSide || sideY > maxSide)) {
+            delete image;
+            return false;
+        }
+        pendingPixels = static_cast<uint8_t*>(std::calloc(size_t(sideX) * sideY, 4));
         if (!pendingPixels) {
             delete image;
             return false;
         }
         pictureWidth = float(width);
         pictureHeight = float(height);
-        textureWidth = textureHeight = float(side);
+        textureWidth = float(sideX);
+        textureHeight = float(sideY);
 
         for (unsigned x = 0; x < width; x++) {
             for (unsigned j = 0; j < height; j++) {
                 imagekit::PixelColor color = image->GetPixelColor(int(x), int(height - 1 - j), withAlpha);
-                uint8_t* texel = pendingPixels + (size_t(x) + size_t(j) * side) * 4;
+                uint8_t* texel = pendingPixels + (size_t(x) + size_t(j) * sideX) * 4;
                 texel[0] = color.red;
                 texel[1] = color.green;
                 texel[2] = color.blue;
@@ -98,15 +123,30 @@ bool KGraphicGL::LoadPicture(const char* fileName, bool trueColor, bool keepAlph
     if (loadStep == 0 || loadStep == 2) {
         // A build without decoded pixels would upload nothing into a texture of a stale size.
         if (!pendingPixels) return false;
-        BuildTexture(trueColor, keepAlpha);
+        return BuildTexture(trueColor, keepAlpha);
     }
     return true;
 }
 
-void KGraphicGL::BuildTexture(bool trueColor, bool keepAlpha) {
+bool KGraphicGL::BuildTexture(bool trueColor, bool keepAlpha) {
     glLoadIdentity();
     glFlush();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+
+    GLint internalFormat;
+    if (keepAlpha)
+        internalFormat = trueColor ? GL_RGBA8 : GL_RGBA;
+    else
+        internalFormat = trueColor ? GL_RGB8 : GL_RGB;
+    // A texture the driver cannot hold is a failed load that leaves the picture empty, not a
+    // picture that draws nothing.
+    if (!TextureFits(internalFormat, GLsizei(textureWidth), GLsizei(textureHeight))) {
+        std::free(pendingPixels);
+        pendingPixels = nullptr;
+        pictureWidth = 0;
+        pictureHeight = 0;
+        return false;
+    }
 
     glGenTextures(1, &textureName);
     glDisable(GL_TEXTURE_2D);
@@ -114,11 +154,6 @@ void KGraphicGL::BuildTexture(bool trueColor, bool keepAlpha) {
     glBindTexture(GL_TEXTURE_2D, textureName);
     boundTexture = int(textureName);
 
-    GLint internalFormat;
-    if (keepAlpha)
-        internalFormat = trueColor ? GL_RGBA8 : GL_RGBA;
-    else
-        internalFormat = trueColor ? GL_RGB8 : GL_RGB;
     glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, GLsizei(textureWidth), GLsizei(textureHeight), 0, GL_RGBA,
                  GL_UNSIGNED_BYTE, pendingPixels);
 
@@ -129,6 +164,7 @@ void KGraphicGL::BuildTexture(bool trueColor, bool keepAlpha) {
 
     std::free(pendingPixels);
     pendingPixels = nullptr;
+    return true;
 }
 
 void KGraphicGL::FreePicture() {

@@ -90,7 +90,12 @@ private:
     // Replaces the picture by a copy of the frame being drawn (frameShown false) or of the frame
     // last shown; the back buffer's copy goes through the filter and the colour key.
     bool CaptureFrame(bool frameShown, KPixelFilter filter);
-    void BuildTexture(bool trueColor, bool keepAlpha);
+    // Draws the whole picture (a grabbed frame) over the bottom-left width x height of the
+    // OpenGL frame, where glReadPixels starts, with the identity view, untinted and unblended;
+    // every state is left as it was.
+    void DrawWholeFrame(float width, float height);
+    // False, with the picture left empty, when the driver cannot hold the texture.
+    bool BuildTexture(bool trueColor, bool keepAlpha);
     // The blit colour times alpha (or white times alpha while it is off), made current.
     void SetTint(float alpha);
     // The rotated blits share one body; (x, y) is the destination's top-left corner in OpenGL

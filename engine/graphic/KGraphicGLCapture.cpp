@@ -86,17 +86,41 @@ bool KGraphicGL::GrabBackBufferFiltered(KPixelFilter filter) { return CaptureFra
 
 bool KGraphicGL::GrabScreen() { return CaptureFrame(true, nullptr); }
 
+void KGraphicGL::DrawWholeFrame(float width, float height) {
+    // The frame's own pixels, unchanged: no tint, blending or camera of the game may touch them.
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_TRANSFORM_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, screenWidth, 0, screenHeight, -100, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    BindTexture();
+    glDisable(GL_BLEND);
+    glColor4f(1, 1, 1, 1);
+    EmitStretchQuad(0, 0, pictureWidth, pictureHeight, 0, height, width, 0);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glPopAttrib();
+}
+
 bool KGraphicGL::SaveScreenshot(const char* fileName, int format, int width, int height) {
+    // An unknown format writes nothing and draws nothing.
+    if (!fileName || format < 0 || format > 3) return false;
     const int screenW = screenWidth;
     const int screenH = screenHeight;
+    const bool scaled = width > 0 && height > 0;
+    // The shot is read back from the screen: a larger one would be partly made up.
+    if (scaled && (width > screenW || height > screenH)) return false;
     KGraphicGL* frame = new KGraphicGL();
     if (!frame->GrabBackBufferFiltered(nullptr)) {
         delete frame;
         return false;
     }
-    if (width > 0 && height > 0) {
-        frame->StretchAlphaRect(0, 0, float(screenW), float(screenH), 0, float(screenH - height), float(width),
-                                float(screenH), 1, 0, false, false, 0, 0);
+    if (scaled) {
+        frame->DrawWholeFrame(float(width), float(height));
     } else {
         width = screenW;
         height = screenH;
@@ -114,16 +138,14 @@ bool KGraphicGL::SaveScreenshot(const char* fileName, int format, int width, int
         glReadBuffer(GL_BACK);
         glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         for (size_t i = 0; i < pixels.size(); i += 4) std::swap(pixels[i], pixels[i + 2]);
-        // An unknown format writes nothing; a file that cannot be written is a failure too.
-        if (format >= 0 && format <= 3 && fileName) {
-            imagekit::Image image;
-            saved = image.CreateFromArray(pixels.data(), width, height, 32, width * 4, false) &&
-                    image.Save(fileName, kKitFormats[format]);
-        }
+        imagekit::Image image;
+        // A file that cannot be written is a failure too.
+        saved = image.CreateFromArray(pixels.data(), width, height, 32, width * 4, false) &&
+                image.Save(fileName, kKitFormats[format]);
     }
 
     // Puts back the frame as it was drawn, over the scaled copy.
-    frame->Blit(0, 0, float(screenW), float(screenH), 0, 0, false, false);
+    frame->DrawWholeFrame(float(screenW), float(screenH));
     delete frame;
     return saved;
 }

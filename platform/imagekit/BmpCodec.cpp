@@ -33,8 +33,7 @@ struct Channel {
     uint8_t Extract(uint32_t pixel) const {
         if (!bits) return 0;
         const uint64_t maximum = (uint64_t(1) << bits) - 1;
-        const uint64_t v = (pixel & mask) >> shift & maximum;
-        return uint8_t((v * 255 + maximum / 2) / maximum);
+        return ChannelToByte((pixel & mask) >> shift & maximum, bits);
     }
 };
 

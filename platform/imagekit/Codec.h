@@ -44,6 +44,13 @@ bool EncodeJpeg(std::FILE* file, const PixelView& view, int quality);
 bool EncodePng(std::FILE* file, const PixelView& view);
 bool EncodeTga(std::FILE* file, const PixelView& view);
 
+// A channel of `bits` bits (1 to 31) as a byte, to the nearest of 255 steps: the one rule by which
+// every decoder widens short channels and narrows long samples.
+inline uint8_t ChannelToByte(uint64_t value, unsigned bits) {
+    const uint64_t maximum = (uint64_t(1) << bits) - 1;
+    return uint8_t((value * 255 + maximum / 2) / maximum);
+}
+
 // Little-endian readers; the caller has checked the bounds.
 inline uint16_t ReadLe16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 inline uint32_t ReadLe32(const uint8_t* p) {

@@ -51,7 +51,7 @@ OPJ_BOOL SeekStream(OPJ_OFF_T offset, void* user) {
 
 void Silent(const char*, void*) {}
 
-// Reads one component at a picture position, widened or narrowed to 8 bits. The sample grid of
+// Reads one component at a picture position, widened or narrowed to 8 bits by rounding. The sample grid of
 // a subsampled component is coarser than the picture's; positions are clamped to it.
 struct ComponentReader {
     const opj_image_comp_t* comp;
@@ -66,10 +66,8 @@ struct ComponentReader {
         int64_t v = comp->data[size_t(cy) * comp->w + size_t(cx)];
         const unsigned prec = comp->prec;
         if (comp->sgnd) v += int64_t(1) << (prec - 1);
-        const int64_t maximum = (int64_t(1) << prec) - 1;
-        v = std::clamp<int64_t>(v, 0, maximum);
-        if (prec >= 8) return uint8_t(v >> (prec - 8));
-        return uint8_t((v * 255 + maximum / 2) / maximum);
+        v = std::clamp<int64_t>(v, 0, (int64_t(1) << prec) - 1);
+        return ChannelToByte(uint64_t(v), prec);
     }
 };
 
@@ -289,7 +287,9 @@ bool DecodeJpeg2000(const uint8_t* data, size_t size, Picture& out) {
         opj_set_error_handler(codec, Silent, nullptr);
         opj_dparameters_t parameters;
         opj_set_default_decoder_parameters(&parameters);
-        ok = opj_setup_decoder(codec, &parameters) && opj_read_header(stream, codec, &image) && image;
+        // Not strict: a file cut short gives what it holds, as the other decoders do.
+        ok = opj_setup_decoder(codec, &parameters) && opj_decoder_set_strict_mode(codec, OPJ_FALSE) &&
+             opj_read_header(stream, codec, &image) && image;
     }
     // The header's size and packet count are checked before OpenJPEG allocates the tiles.
     if (ok) {

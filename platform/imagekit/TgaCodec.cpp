@@ -31,9 +31,9 @@ struct TgaHeader {
 void Expand16(const uint8_t* p, bool withAttribute, uint8_t* rgba) {
     const unsigned v = ReadLe16(p);
     const unsigned r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
-    rgba[0] = uint8_t((r << 3) | (r >> 2));
-    rgba[1] = uint8_t((g << 3) | (g >> 2));
-    rgba[2] = uint8_t((b << 3) | (b >> 2));
+    rgba[0] = ChannelToByte(r, 5);
+    rgba[1] = ChannelToByte(g, 5);
+    rgba[2] = ChannelToByte(b, 5);
     rgba[3] = withAttribute ? ((v & 0x8000) ? 255 : 0) : 255;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/graphic/KGraphicGL.h"
+#include "engine/window/KWindowGL.h"
 #include "tests/gl/GLTestWindow.h"
 
 namespace {
@@ -247,6 +248,29 @@ TEST_F(BatchTest, QueuedSpritesHoldExactlyWhatThePlainFormulasGive) {
             for (int j = 0; j < 16; j++)
                 ASSERT_EQ(colors[i * 16 + j], color[j % 4]) << "sprite " << i << " value " << j;
         }
+    }
+}
+
+// The client arrays are state of one OpenGL context: each new window's context needs them too.
+TEST(BatchContexts, EveryNewWindowDrawsItsBatches) {
+    for (int window = 0; window < 2; ++window) {
+        SCOPED_TRACE(testing::Message() << "window " << window);
+        std::unique_ptr<KWindow> game(CreateKWindow(1, 0));
+        ASSERT_TRUE(game->CreateGameWindow(800, 600, -1, true, "Quorrel batch")) << "needs an X display";
+        game->SetClearColor(0, 0, 0, 1);
+        game->SetWorldView(0, 0, 0, 1, true);
+        uint32_t white = PackRgba(255, 255, 255, 255);
+        KGraphicGL sprite;
+        ASSERT_TRUE(sprite.MakePictureFromArray(&white, 1, 1, true));
+        const uint64_t drawCalls = g_batchDrawCalls;
+        sprite.BeginBatch();
+        sprite.BlitBatched(0, 0, 1, 1, 10, 20, 8, 1, 0, 0);
+        sprite.EndBatch();
+        EXPECT_EQ(g_batchDrawCalls, drawCalls + 1);
+        uint8_t pixel[4] = {};
+        glReadBuffer(GL_BACK);
+        glReadPixels(10, 600 - 1 - 20, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        EXPECT_EQ(pixel[0] + pixel[1] + pixel[2], 3 * 255) << "the sprite is drawn";
     }
 }
 

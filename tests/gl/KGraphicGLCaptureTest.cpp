@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -218,6 +219,96 @@ TEST_F(CaptureTest, ScreenshotsDecodeToTheFrameAndLeaveItDrawn) {
     EXPECT_FALSE(picture->SaveScreenshot(unknown.c_str(), 7, 0, 0));
     EXPECT_NE(access(unknown.c_str(), F_OK), 0) << "an unknown format writes nothing";
     EXPECT_TRUE(ReadBackBuffer().rgba == drawn.rgba);
+    std::system(("rm -rf " + directory).c_str());
+}
+
+// Reads a PNG through the image kit; rows from the top, as Frame.
+Frame ReadPng(const std::string& path) {
+    Frame frame;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return frame;
+    std::vector<uint8_t> bytes;
+    for (int c; (c = std::fgetc(file)) != EOF;) bytes.push_back(uint8_t(c));
+    std::fclose(file);
+    imagekit::Image image(bytes.data(), bytes.size(), imagekit::FormatPng);
+    frame.width = image.GetWidth();
+    frame.height = image.GetHeight();
+    frame.rgba.resize(size_t(frame.width) * size_t(frame.height) * 4);
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x) {
+            imagekit::PixelColor c = image.GetPixelColor(x, frame.height - 1 - y, false);
+            uint8_t* p = &frame.rgba[(size_t(y) * size_t(frame.width) + size_t(x)) * 4];
+            p[0] = c.red;
+            p[1] = c.green;
+            p[2] = c.blue;
+            p[3] = 255;
+        }
+    return frame;
+}
+
+// A tinted blit leaves its colour current, and the game's camera may be anywhere: neither may
+// reach the shot or the frame put back after it.
+TEST_F(CaptureTest, ShotsIgnoreTheTintAndTheCameraLeftByTheGame) {
+    char folder[] = "/tmp/quorrel-shots-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string directory = folder;
+    DrawTestFrame();
+    uint32_t white[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    std::unique_ptr<KGraphic> sprite(CreateKGraphic());
+    ASSERT_TRUE(sprite->MakePictureFromArray(white, 2, 2, true));
+    sprite->SetBlitColor(1, 0, 0, 1);
+    sprite->SetAlphaMode(2);
+    sprite->BlitAlpha(0, 0, 2, 2, 10, 10, false, false);
+    window->SetWorldView(100, 50, 0, 1, false);
+    const Frame drawn = ReadBackBuffer();
+
+    for (bool scaled : {false, true}) {
+        SCOPED_TRACE(scaled ? "scaled" : "full size");
+        const std::string path = directory + (scaled ? "/small.png" : "/shot.png");
+        ASSERT_TRUE(sprite->SaveScreenshot(path.c_str(), 3, scaled ? 400 : 0, scaled ? 300 : 0));
+        const Frame after = ReadBackBuffer();
+        int changed = 0;
+        for (size_t i = 0; i < after.rgba.size(); i += 4)
+            changed += std::memcmp(&after.rgba[i], &drawn.rgba[i], 3) != 0;
+        EXPECT_EQ(changed, 0) << "pixels of the frame put back that differ from the frame drawn";
+
+        const Frame shot = ReadPng(path);
+        const int scale = scaled ? 2 : 1;
+        ASSERT_EQ(shot.width, 800 / scale);
+        ASSERT_EQ(shot.height, 600 / scale);
+        int wrong = 0;
+        // Every edge of the frame is even: a pixel of the halved shot is any one of the four
+        // pixels it stands for, which are all alike.
+        for (int y = 0; y < shot.height; ++y)
+            for (int x = 0; x < shot.width; ++x) {
+                bool found = false;
+                for (int dy = 0; dy < scale && !found; ++dy)
+                    for (int dx = 0; dx < scale && !found; ++dx)
+                        found = std::memcmp(shot.At(x, y), drawn.At(x * scale + dx, y * scale + dy), 3) == 0;
+                wrong += !found;
+            }
+        EXPECT_EQ(wrong, 0) << "pixels of the file that differ from the frame";
+    }
+    std::system(("rm -rf " + directory).c_str());
+}
+
+TEST_F(CaptureTest, ShotsLargerThanTheScreenAreRefusedAndWriteNothing) {
+    char folder[] = "/tmp/quorrel-shots-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string directory = folder;
+    DrawTestFrame();
+    const Frame drawn = ReadBackBuffer();
+    std::unique_ptr<KGraphic> picture(CreateKGraphic());
+    const int sizes[][2] = {{1600, 1200}, {801, 300}, {400, 601}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size[0] << " x " << size[1]);
+        const std::string path = directory + "/large.png";
+        EXPECT_FALSE(picture->SaveScreenshot(path.c_str(), 3, size[0], size[1]));
+        EXPECT_NE(access(path.c_str(), F_OK), 0) << "nothing written";
+        EXPECT_TRUE(ReadBackBuffer().rgba == drawn.rgba);
+    }
+    const std::string whole = directory + "/whole.png";
+    EXPECT_TRUE(picture->SaveScreenshot(whole.c_str(), 3, 800, 600)) << "the screen's own size is no larger";
     std::system(("rm -rf " + directory).c_str());
 }
 

@@ -1,6 +1,9 @@
 // Picture files and pixel arrays made into textures, read back from OpenGL and from the frame.
 #include <GL/gl.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -96,7 +99,7 @@ TEST_F(LoadTest, PngWithAlphaKeepsItsSizeAndAlphas) {
     EXPECT_EQ(BoundParameter(GL_TEXTURE_WRAP_S), GL_CLAMP);
 }
 
-TEST_F(LoadTest, NonPowerOfTwoFileSitsInATransparentSquareTexture) {
+TEST_F(LoadTest, NonPowerOfTwoFileSitsInATransparentPowerOfTwoTexture) {
     std::string bmp = WriteImage(folder, "small.bmp", 20, 3, imagekit::FormatBmp, false,
                                  [](int x, int y) { return Rgba{x * 10, y * 50, 200, 255}; });
     KGraphicGL picture;
@@ -105,11 +108,11 @@ TEST_F(LoadTest, NonPowerOfTwoFileSitsInATransparentSquareTexture) {
     EXPECT_EQ(picture.GetHeight(), 3);
     Texture texture = BoundTexture();
     ASSERT_EQ(texture.width, 32);
-    ASSERT_EQ(texture.height, 32);
+    ASSERT_EQ(texture.height, 4);
     EXPECT_TRUE(ColorNear(texture.At(19, 2), Rgba{190, 100, 200, 255}, 0));
     EXPECT_TRUE(ColorNear(texture.At(20, 0), Rgba{0, 0, 0, 0}, 0));
     EXPECT_TRUE(ColorNear(texture.At(0, 3), Rgba{0, 0, 0, 0}, 0));
-    EXPECT_TRUE(ColorNear(texture.At(31, 31), Rgba{0, 0, 0, 0}, 0));
+    EXPECT_TRUE(ColorNear(texture.At(31, 3), Rgba{0, 0, 0, 0}, 0));
 
     // The picture's own rectangle maps one to one onto the screen.
     picture.Blit(0, 0, 20, 3, 50, 60, false, false);
@@ -120,10 +123,10 @@ TEST_F(LoadTest, NonPowerOfTwoFileSitsInATransparentSquareTexture) {
     EXPECT_TRUE(RgbNear(W::At(69, 63), Rgba{0, 0, 0, 0}, 0));
 }
 
-TEST_F(LoadTest, TextureSideIsTheNextPowerOfTwoFromFour) {
+TEST_F(LoadTest, EachTextureSideIsTheNextPowerOfTwoFromFour) {
     struct Case {
-        int width, height, side;
-    } cases[] = {{1, 1, 4}, {4, 4, 4}, {5, 2, 8}, {33, 10, 64}, {3, 40, 64}};
+        int width, height, textureWidth, textureHeight;
+    } cases[] = {{1, 1, 4, 4}, {4, 4, 4, 4}, {5, 2, 8, 4}, {33, 10, 64, 16}, {3, 40, 4, 64}, {300, 1, 512, 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
         std::string file = WriteImage(folder, "side.png", c.width, c.height, imagekit::FormatPng, false,
@@ -131,9 +134,67 @@ TEST_F(LoadTest, TextureSideIsTheNextPowerOfTwoFromFour) {
         KGraphicGL picture;
         ASSERT_TRUE(picture.LoadPicture(file.c_str(), true, false, false, 0));
         Texture texture = BoundTexture();
-        EXPECT_EQ(texture.width, c.side);
-        EXPECT_EQ(texture.height, c.side);
+        EXPECT_EQ(texture.width, c.textureWidth);
+        EXPECT_EQ(texture.height, c.textureHeight);
     }
+}
+
+// The growth of the process's peak resident memory (VmHWM) from Start, which resets the peak.
+class PeakMemory {
+public:
+    bool Start() {
+        FILE* reset = std::fopen("/proc/self/clear_refs", "w");
+        if (!reset) return false;
+        bool ok = std::fputs("5", reset) >= 0;
+        ok = std::fclose(reset) == 0 && ok;
+        base = Read("VmRSS:");
+        return ok && base > 0 && Read("VmHWM:") <= base + (size_t(1) << 20);
+    }
+    size_t Growth() const {
+        const size_t peak = Read("VmHWM:");
+        return peak > base ? peak - base : 0;
+    }
+
+private:
+    static size_t Read(const char* field) {
+        FILE* status = std::fopen("/proc/self/status", "r");
+        if (!status) return 0;
+        char line[256];
+        size_t kb = 0;
+        const size_t length = std::strlen(field);
+        while (std::fgets(line, sizeof line, status))
+            if (std::strncmp(line, field, length) == 0) kb = size_t(std::atol(line + length));
+        std::fclose(status);
+        return kb * 1024;
+    }
+    size_t base = 0;
+};
+
+TEST_F(LoadTest, ALongStripCostsAboutItsOwnPixels) {
+    // 16384 x 1: a square texture of its longer side would be 1 GiB.
+    const int length = 16384;
+    std::string strip = WriteImage(folder, "strip.png", length, 1, imagekit::FormatPng, false,
+                                   [](int x, int) { return Rgba{x & 255, (x >> 8) & 255, 77, 255}; });
+    glFinish();
+    PeakMemory peak;
+    ASSERT_TRUE(peak.Start()) << "the peak could not be reset";
+    KGraphicGL picture;
+    ASSERT_TRUE(picture.LoadPicture(strip.c_str(), true, false, false, 0));
+    glFinish();
+    const size_t growth = peak.Growth();
+    RecordProperty("peak_growth_bytes", std::to_string(growth));
+    EXPECT_LT(growth, size_t(8) << 20) << "peak memory while loading a picture of 64 KiB of pixels";
+
+    Texture texture = BoundTexture();
+    EXPECT_EQ(texture.width, length);
+    EXPECT_EQ(texture.height, 4);
+    // Far along the strip a texel still lands on its own pixel.
+    picture.Blit(15000, 0, 15800, 1, 0, 10, false, false);
+    W::ReadFrame();
+    int wrong = 0;
+    for (int x = 0; x < 800; x++)
+        wrong += !RgbNear(W::At(x, 10), Rgba{(15000 + x) & 255, ((15000 + x) >> 8) & 255, 77, 0}, 0);
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(LoadTest, FormatFollowsTheLastKnownExtensionInTheName) {

@@ -34,6 +34,7 @@ class RecordingVertexBuffer : public Forwarder<IDirect3DVertexBuffer7> {
     HRESULT QueryInterface(REFIID iid, void** object) override { return inner->QueryInterface(iid, object); }
     HRESULT Lock(DWORD flags, void** data, DWORD* size) override {
         locks.push_back(flags);
+        if (refuseLocks) return DDERR_SURFACEBUSY;
         return inner->Lock(flags, data, size);
     }
     HRESULT Unlock() override { return inner->Unlock(); }
@@ -41,6 +42,7 @@ class RecordingVertexBuffer : public Forwarder<IDirect3DVertexBuffer7> {
         return inner->GetVertexBufferDesc(desc);
     }
     std::vector<DWORD> locks;
+    bool refuseLocks = false;
 };
 
 class RecordingDevice : public Forwarder<IDirect3DDevice7> {

@@ -5,6 +5,7 @@
 #include "platform/imagekit/Image.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -237,6 +238,99 @@ TEST(ImageKit, Jpeg2000PaletteFilesGiveColoursNotIndices) {
             }
         EXPECT_GT(coloured, 0);
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Channels shorter or longer than 8 bits come to a byte by rounding, in every decoder.
+
+Bytes ReadTestFile(const char* name) {
+    std::ifstream in(std::string(QUORREL_TESTDATA_DIR) + "/" + name, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+int Rounded(int value, int maximum) { return int(std::lround(value * 255.0 / maximum)); }
+
+TEST(ImageKit, FiveBitChannelsWidenAlikeInBmpAndTga) {
+    // One row of 32 pixels 5-5-5, pixel v holding v in all three channels; BMP and TGA store
+    // these 16-bit values alike.
+    Bytes pixels;
+    for (unsigned v = 0; v < 32; ++v) Put16(pixels, (v << 10) | (v << 5) | v);
+    const imagekit::Image bmp = Decode(MakeBmp(32, 1, 16, 0, {}, pixels), imagekit::FormatBmp);
+    const imagekit::Image tga = Decode(MakeTga(2, 32, 1, 16, 0, pixels), imagekit::FormatTga);
+    for (const imagekit::Image* image : {&bmp, &tga}) {
+        ASSERT_EQ(image->GetWidth(), 32);
+        for (int v = 0; v < 32; ++v) ExpectColor(*image, v, 0, Rounded(v, 31), Rounded(v, 31), Rounded(v, 31));
+    }
+}
+
+// Lossless one-row grey codestreams of four samples, made with OpenJPEG: 16-bit 0, 200, 32768,
+// 65535 and 12-bit 0, 9, 2048, 4095.
+const Bytes kJ2kGrey16 = {
+    0xFF, 0x4F, 0xFF, 0x51, 0x00, 0x29, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x01, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x0F, 0x01, 0x01, 0xFF, 0x52, 0x00, 0x0C, 0x00, 0x00,
+    0x00, 0x01, 0x00, 0x00, 0x04, 0x04, 0x00, 0x01, 0xFF, 0x5C, 0x00, 0x04, 0x40, 0x80, 0xFF, 0x90, 0x00,
+    0x0A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1A, 0x00, 0x01, 0xFF, 0x93, 0xDF, 0xF8, 0x90, 0x40, 0x06, 0x6A,
+    0x2F, 0x09, 0xAD, 0x91, 0xF5, 0x85, 0xFF, 0xD9};
+const Bytes kJ2kGrey12 = {
+    0xFF, 0x4F, 0xFF, 0x51, 0x00, 0x29, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x01, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x0B, 0x01, 0x01, 0xFF, 0x52, 0x00, 0x0C, 0x00, 0x00,
+    0x00, 0x01, 0x00, 0x00, 0x04, 0x04, 0x00, 0x01, 0xFF, 0x5C, 0x00, 0x04, 0x40, 0x60, 0xFF, 0x90, 0x00,
+    0x0A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x17, 0x00, 0x01, 0xFF, 0x93, 0xDF, 0xE0, 0x18, 0x06, 0x6A, 0x2F,
+    0x09, 0xAD, 0x5A, 0xFF, 0xD9};
+
+TEST(ImageKit, LongJpeg2000SamplesNarrowByRounding) {
+    struct Case {
+        const char* name;
+        const Bytes& file;
+        int maximum;
+        int samples[4];
+    };
+    const Case cases[] = {
+        {"16-bit", kJ2kGrey16, 65535, {0, 200, 32768, 65535}},
+        {"12-bit", kJ2kGrey12, 4095, {0, 9, 2048, 4095}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const imagekit::Image image = Decode(c.file, imagekit::FormatJpeg2000);
+        ASSERT_EQ(image.GetWidth(), 4);
+        for (int x = 0; x < 4; ++x) {
+            const int grey = Rounded(c.samples[x], c.maximum);
+            ExpectColor(image, x, 0, grey, grey, grey);
+        }
+    }
+}
+
+TEST(ImageKit, CutShortJpeg2000FilesGiveWhatTheyHold) {
+    struct Case {
+        const char* name;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"jpeg2000/openjpeg-data/conformance/p0_01.j2k", 128, 128},
+        {"jpeg2000/openjpeg-data/conformance/file4.jp2", 768, 512},
+    };
+    for (const Case& c : cases) {
+        const Bytes whole = ReadTestFile(c.name);
+        ASSERT_GT(whole.size(), 1000u) << c.name;
+        const imagekit::Image full = Decode(whole, imagekit::FormatJpeg2000);
+        for (size_t cut : {size_t(1), whole.size() / 4, whole.size() / 2}) {
+            SCOPED_TRACE(std::string(c.name) + " less " + std::to_string(cut) + " bytes");
+            const Bytes part(whole.begin(), whole.end() - long(cut));
+            const imagekit::Image image = Decode(part, imagekit::FormatJpeg2000);
+            ASSERT_EQ(image.GetWidth(), c.width);
+            ASSERT_EQ(image.GetHeight(), c.height);
+            if (cut == 1) { // only the end marker is missing: every pixel is there
+                for (int y = 0; y < c.height; y += 7)
+                    for (int x = 0; x < c.width; x += 7)
+                        ASSERT_EQ(image.GetPixelColor(x, y, false).red, full.GetPixelColor(x, y, false).red);
+            }
+        }
+    }
+    // A file cut inside its header is still refused.
+    const Bytes header(kJ2kGrey16.begin(), kJ2kGrey16.begin() + 40);
+    EXPECT_EQ(Decode(header, imagekit::FormatJpeg2000).GetWidth(), 0);
 }
 
 // ---------------------------------------------------------------------------------------------

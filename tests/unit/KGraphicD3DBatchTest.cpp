@@ -78,6 +78,23 @@ TEST_F(BatchTest, SpriteColourTakesTheOpacityAndTheBlitColour) {
     picture->EndBatch();
 }
 
+TEST_F(BatchTest, TheTintedAlphaByteIsTwoHundredFiftyFiveTimesBothOpacities) {
+    // Pairs where 255 x alpha x blitAlpha and (alpha x blitAlpha) x 255 truncate to different
+    // bytes in single precision.
+    struct Case {
+        float alpha, blitAlpha;
+        uint32_t byte;
+    } cases[] = {{0.32f, 0.625f, 51}, {0.625f, 0.64f, 102}, {0.96f, 0.625f, 153}, {0.5f, 0.5f, 63}};
+    picture->BeginBatch();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.alpha << " x " << c.blitAlpha);
+        picture->SetBlitColor(1, 1, 1, c.blitAlpha);
+        picture->BlitBatched(0, 0, 32, 32, 0, 0, 1, c.alpha, 0, 0);
+        EXPECT_EQ(g_batchVertices[g_batchVertexCount - 1].diffuse >> 24, c.byte);
+    }
+    picture->EndBatch();
+}
+
 TEST_F(BatchTest, SpritesThatCannotBeDrawnAreNotQueued) {
     g_batchVertexCount = 7;
     picture->BlitBatched(0, 0, 32, 32, 0, 0, 1, 1, 0, 0);
@@ -186,6 +203,49 @@ TEST_F(BatchTest, FlushWritesTheStatesThatDifferAndEndsOnce) {
     picture->EndBatch();
     EXPECT_EQ(device().bufferDraws.size(), 1u) << "the draw skipped";
     EXPECT_EQ(g_vertexBufferUsed, used + 6);
+}
+
+TEST_F(BatchTest, ASecondBeginBatchDropsTheOpenBatchAndLeavesBatchesUsable) {
+    picture->BeginBatch();
+    picture->BlitBatched(0, 0, 32, 32, 10, 10, 1, 1, 0, 0);
+    picture->BeginBatch();
+    ASSERT_NE(g_batchVertices, nullptr) << "the second batch has its lock";
+    EXPECT_EQ(g_batchVertexCount, 0) << "what was queued is dropped, as on OpenGL";
+    picture->BlitBatched(0, 0, 32, 32, 100, 50, 1, 1, 0, 0);
+    picture->EndBatch();
+    ASSERT_EQ(device().bufferDraws.size(), 1u);
+    EXPECT_EQ(device().bufferDraws[0].count, 6u);
+    EXPECT_EQ(screen.Pixel(100, 50), 0xFFFFFFu);
+    EXPECT_EQ(screen.Pixel(10, 10), 0u);
+
+    // Every later batch, of this picture or another, still draws.
+    std::vector<uint32_t> red(16 * 16, 0xFF0000FFu);
+    KGraphicD3D other;
+    ASSERT_TRUE(other.MakePictureFromArray(red.data(), 16, 16, true));
+    other.BeginBatch();
+    other.BlitBatched(0, 0, 16, 16, 300, 200, 1, 1, 0, 0);
+    other.EndBatch();
+    EXPECT_EQ(device().bufferDraws.size(), 2u);
+    EXPECT_EQ(screen.Pixel(300, 200), 0xFF0000u);
+}
+
+TEST_F(BatchTest, AFlushWhoseNewLockIsRefusedStopsQueuing) {
+    g_vertexBufferUsed = 36000 - 6;
+    picture->BeginBatch();
+    picture->BlitBatched(0, 0, 32, 32, 10, 10, 1, 1, 0, 0);
+    screen.buffer->refuseLocks = true;
+    picture->BlitBatched(0, 0, 32, 32, 50, 10, 1, 1, 0, 0); // flushes, and cannot lock again
+    picture->BlitBatched(0, 0, 32, 32, 90, 10, 1, 1, 0, 0);
+    EXPECT_EQ(g_batchVertices, nullptr);
+    EXPECT_EQ(g_batchVertexCount, 0);
+    picture->EndBatch();
+    EXPECT_EQ(device().bufferDraws.size(), 1u) << "only the batch before the flush";
+    EXPECT_EQ(screen.Pixel(10, 10), 0xFFFFFFu);
+    EXPECT_EQ(screen.Pixel(50, 10), 0u);
+    screen.buffer->refuseLocks = false;
+    picture->BeginBatch();
+    EXPECT_NE(g_batchVertices, nullptr) << "the next batch locks again";
+    picture->EndBatch();
 }
 
 TEST_F(BatchTest, APictureWithoutTextureDropsItsBatch) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -302,6 +303,63 @@ TEST_F(CaptureTest, ScreenshotsDecodeToTheFrameAndLeaveItDrawn) {
     EXPECT_NE(access(large.c_str(), F_OK), 0);
     EXPECT_TRUE(ReadSurface(screen.target) == drawn);
     EXPECT_TRUE(InScene());
+}
+
+TEST_F(CaptureTest, AScaledShotUnderAMovedCameraIsTheWholeFrame) {
+    TempFolder folder;
+    ASSERT_TRUE(folder.Ok());
+    const std::vector<uint32_t> drawn = ReadSurface(screen.target);
+    // The game's camera 100 pixels to the right, as SetWorldView(100, 0, 0, 1) puts it.
+    D3DMATRIX moved = IdentityMatrix();
+    moved._41 = -400 + 100;
+    moved._42 = 300;
+    screen.device->SetTransform(D3DTRANSFORMSTATE_VIEW, &moved);
+    g_identityWorldView = false;
+
+    const std::string path = folder.Track(folder.Path("small.png"));
+    ASSERT_TRUE(picture->SaveScreenshot(path.c_str(), 3, 400, 300));
+    const std::vector<uint8_t> bytes = ReadFileBytes(path);
+    imagekit::Image image(bytes.data(), bytes.size(), imagekit::FormatPng);
+    ASSERT_EQ(image.GetWidth(), 400);
+    ASSERT_EQ(image.GetHeight(), 300);
+    int wrong = 0;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x) {
+            const imagekit::PixelColor c = image.GetPixelColor(x, 299 - y, false);
+            const uint32_t got = uint32_t(c.red) << 16 | uint32_t(c.green) << 8 | c.blue;
+            wrong += got != drawn[size_t(y * 2) * 800 + size_t(x * 2)];
+        }
+    EXPECT_EQ(wrong, 0) << "pixels of the halved frame that differ";
+
+    D3DMATRIX view{};
+    screen.device->GetTransform(D3DTRANSFORMSTATE_VIEW, &view);
+    EXPECT_EQ(std::memcmp(&view, &moved, sizeof view), 0) << "the game's view comes back";
+    EXPECT_FALSE(g_identityWorldView);
+    EXPECT_TRUE(ReadSurface(screen.target) == drawn);
+}
+
+// Quiet refusals: no device yet, and a device lost while a shot is scaled.
+TEST_F(CaptureTest, WithoutADeviceGrabsFailAndALostOneFailsTheScaledShot) {
+    IDirectDraw7* ddraw = g_ddraw;
+    IDirect3DDevice7* device = g_device;
+    g_ddraw = nullptr;
+    g_device = nullptr;
+    EXPECT_FALSE(picture->GrabBackBufferFiltered(nullptr));
+    uint32_t pixel = 0xFFFFFFFFu;
+    EXPECT_FALSE(picture->MakePictureFromArray(&pixel, 1, 1, true));
+    picture->EnableTextureRepeat(); // writes no texture stage without a device
+    EXPECT_EQ(KGraphicD3DTestAccess(picture.get()).Texture(), nullptr);
+    g_ddraw = ddraw;
+    g_device = device;
+
+    TempFolder folder;
+    ASSERT_TRUE(folder.Ok());
+    const std::vector<uint32_t> drawn = ReadSurface(screen.target);
+    g_deviceLost = true;
+    const std::string path = folder.Track(folder.Path("lost.png"));
+    EXPECT_FALSE(picture->SaveScreenshot(path.c_str(), 3, 400, 300)) << "the frame could not be scaled";
+    EXPECT_NE(access(path.c_str(), F_OK), 0);
+    EXPECT_TRUE(ReadSurface(screen.target) == drawn);
 }
 
 } // namespace

@@ -369,7 +369,7 @@ TEST_F(LoadTest, RegistryListsTheLivePicturesInConstructionOrder) {
     EXPECT_EQ(static_cast<KGraphic*>(g_pictures[0]), fromFactory.get());
 }
 
-TEST_F(LoadTest, LostTexturesComeBackFromTheirFilesAndArrayPicturesEndEmpty) {
+TEST_F(LoadTest, LostTexturesComeBackFromTheirFilesAndArrays) {
     KGraphic* file16 = NewPicture();
     ASSERT_TRUE(file16->LoadPicture(pngWithAlpha.c_str(), false, true, false, 0));
     KGraphic* file32 = NewPicture();
@@ -416,13 +416,15 @@ TEST_F(LoadTest, LostTexturesComeBackFromTheirFilesAndArrayPicturesEndEmpty) {
     EXPECT_EQ(Texel(aScreen.ScreenTexture(1), 100, 50),
               uint32_t((100 >> 3) << 10 | (562 & 255) >> 3 << 5 | 7 >> 3))
         << "image pixel (100, 562) of piece 2, 16-bit as first loaded";
-    EXPECT_EQ(aArray.Texture(), nullptr) << "an array picture has no file to come back from";
+    ASSERT_NE(aArray.Texture(), nullptr) << "an array picture comes back from its kept texels";
+    EXPECT_EQ(Texel(aArray.Texture(), 0, 0), 0xFFFF0000u);
+    EXPECT_EQ(Texel(aArray.Texture(), 1, 1), 0x80FFFFFFu);
     EXPECT_EQ(array->GetWidth(), 2.0f);
     EXPECT_EQ(aEmpty.Texture(), nullptr);
     EXPECT_EQ(g_currentTexture, nullptr);
-    EXPECT_EQ(d3d7::LiveObjectCount(), alive - 1) << "four textures reloaded in place, the array's gone";
+    EXPECT_EQ(d3d7::LiveObjectCount(), alive) << "every texture made again in place of the lost one";
     EXPECT_EQ(g_pictureRestorations, restorations + 2);
-    EXPECT_EQ(g_picturesReloaded, reloads + 3) << "the three file pictures; the array has no file";
+    EXPECT_EQ(g_picturesReloaded, reloads + 4) << "the three file pictures and the array";
 }
 
 TEST_F(LoadTest, DrawingALostTextureReloadsItAndDrawsTheNewOne) {
@@ -450,17 +452,53 @@ TEST_F(LoadTest, DrawingALostTextureReloadsItAndDrawsTheNewOne) {
     EXPECT_EQ(screen.Pixel(105, 57), uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | uint32_t(c.b));
     EXPECT_EQ(lost->Release(), 0u);
 
-    // An array picture has nothing to reload: it draws nothing at all, not an untextured quad.
+    // An array picture comes back from its own texels at its first draw.
     screen.device->Forget();
-    array->BlitAlphaRotoZoomF(0, 0, 2, 2, 300, 300, 0, 1, 1, false, false, 0, 0);
     array->Blit(0, 0, 2, 2, 300, 300, false, false);
-    array->BeginBatch();
-    array->BlitBatched(0, 0, 2, 2, 300, 300, 1, 1, 0, 0);
-    array->EndBatch();
-    EXPECT_TRUE(screen.device->draws.empty());
-    EXPECT_TRUE(screen.device->bufferDraws.empty());
-    EXPECT_EQ(KGraphicD3DTestAccess(array).Texture(), nullptr);
-    EXPECT_EQ(screen.Pixel(300, 300), 0u);
+    ASSERT_NE(KGraphicD3DTestAccess(array).Texture(), nullptr);
+    ASSERT_EQ(screen.device->draws.size(), 1u);
+    EXPECT_EQ(screen.Pixel(300, 300), 0xFF0000u);
+    EXPECT_EQ(screen.Pixel(301, 301), 0xFFFFFFu);
+}
+
+// After a loss a picture holds again what it held last, wherever that came from.
+TEST_F(LoadTest, LostPicturesComeBackAsTheyWereLastMade) {
+    std::string yellowFile = WriteImage(folder, "yellow.png", 32, 32, imagekit::FormatPng, false,
+                                        [](int, int) { return Rgba{255, 255, 0, 255}; });
+    std::vector<uint32_t> red(16 * 16, 0xFF0000FFu); // memory order R, G, B, A
+    // A file, then an array: the array comes back, not the file.
+    KGraphic* fileThenArray = NewPicture();
+    ASSERT_TRUE(fileThenArray->LoadPicture(yellowFile.c_str(), true, false, false, 0));
+    ASSERT_TRUE(fileThenArray->MakePictureFromArray(red.data(), 16, 16, true));
+    // An array, then a file: the file comes back.
+    KGraphic* arrayThenFile = NewPicture();
+    ASSERT_TRUE(arrayThenFile->MakePictureFromArray(red.data(), 16, 16, true));
+    ASSERT_TRUE(arrayThenFile->LoadPicture(yellowFile.c_str(), true, false, false, 0));
+    // A file, then a grab of the frame: the grab comes back.
+    KGraphic* fileThenGrab = NewPicture();
+    ASSERT_TRUE(fileThenGrab->LoadPicture(yellowFile.c_str(), true, false, false, 0));
+    D3DRECT corner{0, 0, 10, 10};
+    screen.device->Clear(1, &corner, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0);
+    ASSERT_TRUE(fileThenGrab->GrabBackBufferFiltered(nullptr));
+    // The caller's array may be gone by the time of the loss.
+    std::fill(red.begin(), red.end(), 0u);
+
+    d3d7::ForceSurfaceLoss(screen.ddraw, true);
+    ASSERT_EQ(screen.target->Restore(), DD_OK);
+    RestoreAllPictures();
+
+    KGraphicD3DTestAccess a(fileThenArray), b(arrayThenFile), c(fileThenGrab);
+    ASSERT_NE(a.Texture(), nullptr);
+    EXPECT_EQ(Describe(a.Texture()).dwWidth, 16u);
+    EXPECT_EQ(Texel(a.Texture(), 15, 15), 0xFFFF0000u) << "red, as the array made it";
+    EXPECT_EQ(fileThenArray->GetWidth(), 16.0f);
+    ASSERT_NE(b.Texture(), nullptr);
+    EXPECT_EQ(Describe(b.Texture()).dwWidth, 32u);
+    EXPECT_EQ(Texel(b.Texture(), 31, 31), 0xFFFFFF00u) << "yellow, from the file";
+    ASSERT_NE(c.Texture(), nullptr);
+    EXPECT_EQ(Describe(c.Texture()).dwWidth, 800u);
+    EXPECT_EQ(Texel(c.Texture(), 5, 5), 0xFF00FF00u) << "the grabbed frame";
+    EXPECT_EQ(Texel(c.Texture(), 50, 50), 0xFF000000u);
 }
 
 } // namespace
