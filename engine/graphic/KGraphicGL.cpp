@@ -88,7 +88,7 @@ bool KGraphicGL::LoadPicture(const char* fileName, bool trueColor, bool keepAlph
         }
         bool withAlpha = image->GetBpp() == 32 || image->GetColorType() == 4;
         const unsigned sideX = TextureSide(width), sideY = TextureSide(height);
-        // Refused before anything is allocated when the driver says it takes no such side.
+        // Refused before the texels are allocated when the driver says it takes no such side.
         const unsigned maxSide = MaxTextureSide();
         if (maxSide && (sideX > maxSide || sideY > maxSide)) {
             delete image;
