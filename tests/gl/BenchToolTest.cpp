@@ -378,14 +378,20 @@ void CheckChart(const std::string& folder) {
     const ChartArea area = PlotArea(800, 600);
     const int left = int(area.left), top = int(area.top), right = int(area.right), bottom = int(area.bottom);
 
-    // The curve of each back end, in its colour inside the plot.
+    // The curve of each back end, in its colour, across the plot from the first count (2000) to
+    // the last (50,000). Counted by columns: a back end far slower than the other runs flat
+    // along the sprite axis, which it may cover in part.
     ChartColour gl = SeriesColour("gl"), dx = SeriesColour("dx");
-    auto Count = [&](ChartColour c) {
-        return CountColour(*chart, left + 2, top, right, bottom - 2, int(c.r * 255 + 0.5f),
-                           int(c.g * 255 + 0.5f), int(c.b * 255 + 0.5f));
+    auto Columns = [&](ChartColour c) {
+        int columns = 0;
+        for (int x = left + 2; x < right; ++x)
+            columns += CountColour(*chart, x, top, x + 1, bottom + 1, int(c.r * 255 + 0.5f),
+                                   int(c.g * 255 + 0.5f), int(c.b * 255 + 0.5f)) > 0;
+        return columns;
     };
-    EXPECT_GT(Count(gl), 600) << "no gl curve";
-    EXPECT_GT(Count(dx), 600) << "no dx curve";
+    const int plotWidth = right - left - 2;
+    EXPECT_GT(Columns(gl), plotWidth * 8 / 10) << "no gl curve";
+    EXPECT_GT(Columns(dx), plotWidth * 8 / 10) << "no dx curve";
 
     // Numbers under the sprite axis, along the frame-rate axis, and the legend's name.
     EXPECT_GT(CountText(*chart, left - 20, bottom + 8, right + 30, bottom + 28), 150)
