@@ -30,7 +30,7 @@ HRESULT SHGetFolderPathA(HWND, int folder, HANDLE, DWORD, char* path) {
     path[0] = '\0';
     if ((folder & ~CSIDL_FLAG_CREATE) != CSIDL_APPDATA) return kFolderFailed;
 
-    // The base directory specification: a relative XDG_CONFIG_HOME is ignored.
+    // As XDG's base directories have it: a relative XDG_CONFIG_HOME is ignored.
     const char* config = std::getenv("XDG_CONFIG_HOME");
     const char* home = std::getenv("HOME");
     int length = -1;
