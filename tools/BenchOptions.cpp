@@ -125,7 +125,8 @@ bool ParseBenchOptions(const std::vector<std::string>& args, BenchOptions* optio
                                              "--screenshot",
                                              "--lose-device-every",
                                              "--device-threads",
-                                             "--instruction-set"};
+                                             "--instruction-set",
+                                             "--device-cache-kib"};
         bool known = false;
         for (const char* option : valued)
             known = known || name == option;
@@ -197,6 +198,10 @@ bool ParseBenchOptions(const std::vector<std::string>& args, BenchOptions* optio
             if (value != "auto" && value != "sse2" && value != "avx2" && value != "avx512")
                 return bad("auto, sse2, avx2 or avx512");
             result.instructionSet = value;
+        } else if (name == "--device-cache-kib") {
+            if (!ParseInteger(value, 0, 1 << 20, &number))
+                return bad("a cache size in KiB from 0 (the processor's) to 1048576");
+            result.deviceCacheKib = int(number);
         } else if (value.empty()) {
             return bad("a file name");
         } else if (name == "--json") {
@@ -248,6 +253,8 @@ const char* BenchUsage() {
            "                         losses and recoveries and fails unless each recovery shows sprites\n"
            "                         again (with --backend both, the OpenGL runs have no losses)\n"
            "  --device-threads N     DirectX: threads of the software device, 0 one per core (default 0)\n"
+           "  --device-cache-kib N   DirectX: the level-2 cache per core the device sizes its bands of\n"
+           "                         rows by, in KiB; 0 the size the processor reports (default 0)\n"
            "  --instruction-set S    DirectX: the device's span loops in auto, sse2, avx2 or avx512 (default auto)\n"
            "  --quiet                no progress on standard error\n"
            "  --help                 this text\n"

@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/d3d7/Performance.h"
 #include "platform/d3d7/Workers.h"
 
@@ -25,6 +27,16 @@ InstructionSet Widest() {
 
 std::atomic<InstructionSet> g_set{Widest()};
 std::atomic<int> g_threadSetting{0};
+std::atomic<long> g_cacheSetting{0};
+
+long ReportedCacheBytes() {
+#ifdef _SC_LEVEL2_CACHE_SIZE
+    static const long bytes = sysconf(_SC_LEVEL2_CACHE_SIZE);
+    return bytes > 0 ? bytes : 0;
+#else
+    return 0;
+#endif
+}
 
 int ThreadsFor(int setting) {
     if (setting > 0) return setting;
@@ -132,6 +144,13 @@ InstructionSet ActiveInstructionSet() { return g_set.load(std::memory_order_rela
 void SetWorkerThreads(int threads) { g_threadSetting.store(threads < 0 ? 0 : threads); }
 
 int WorkerThreads() { return ThreadsFor(g_threadSetting.load()); }
+
+void SetCacheBytes(long bytes) { g_cacheSetting.store(bytes < 0 ? 0 : bytes); }
+
+long CacheBytes() {
+    const long setting = g_cacheSetting.load();
+    return setting > 0 ? setting : ReportedCacheBytes();
+}
 
 void RunJobs(int count, const std::function<void(int)>& job) { ThePool().Run(count, job); }
 

@@ -207,10 +207,12 @@ void CompareOne(uint32_t seed, Totals& totals) {
     }
 }
 
-// Every combination of thread count and instruction set draws the reference's pixels.
+// Every combination of thread count and instruction set draws the reference's pixels, and so do
+// bands sized to a cache so small that each holds a few rows.
 struct Setting {
     int threads;
     InstructionSet set;
+    long cacheBytes = 0;
 };
 
 class RasterCompare : public ::testing::TestWithParam<Setting> {
@@ -218,10 +220,12 @@ class RasterCompare : public ::testing::TestWithParam<Setting> {
     void SetUp() override {
         if (!SetInstructionSet(GetParam().set)) GTEST_SKIP() << "this processor lacks the instruction set";
         SetWorkerThreads(GetParam().threads);
+        SetCacheBytes(GetParam().cacheBytes);
     }
     void TearDown() override {
         SetInstructionSet(InstructionSet::Auto);
         SetWorkerThreads(0);
+        SetCacheBytes(0);
     }
 };
 
@@ -229,12 +233,16 @@ INSTANTIATE_TEST_SUITE_P(Settings, RasterCompare,
                          ::testing::Values(Setting{1, InstructionSet::Sse2}, Setting{1, InstructionSet::Avx2},
                                            Setting{1, InstructionSet::Avx512}, Setting{2, InstructionSet::Sse2},
                                            Setting{2, InstructionSet::Avx2}, Setting{2, InstructionSet::Avx512},
-                                           Setting{3, InstructionSet::Avx2}, Setting{3, InstructionSet::Avx512}),
+                                           Setting{3, InstructionSet::Avx2}, Setting{3, InstructionSet::Avx512},
+                                           Setting{1, InstructionSet::Avx2, 2048},
+                                           Setting{2, InstructionSet::Avx2, 2048},
+                                           Setting{2, InstructionSet::Avx512, 2048}),
                          [](const ::testing::TestParamInfo<Setting>& info) {
                              const InstructionSet set = info.param.set;
                              return std::to_string(info.param.threads) + "Threads" +
                                     (set == InstructionSet::Avx512 ? "Avx512"
-                                                                   : (set == InstructionSet::Avx2 ? "Avx2" : "Sse2"));
+                                                                   : (set == InstructionSet::Avx2 ? "Avx2" : "Sse2")) +
+                                    (info.param.cacheBytes ? "SmallCache" : "");
                          });
 
 TEST_P(RasterCompare, FastPathsGiveTheReferencePixels) {
