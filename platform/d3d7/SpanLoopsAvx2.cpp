@@ -156,63 +156,11 @@ template <PixelFormat Target> QUORREL_AVX2 inline void KeepTarget16(uint8_t* p) 
     }
 }
 
-// One bit per pixel of sixteen 0xAARRGGBB words, set where the alpha is not 0.
-QUORREL_AVX2 inline uint32_t ShownArgb16(const uint8_t* src) {
-    const __m256i alpha = _mm256_set1_epi32(int(TargetXByte)), zero = _mm256_setzero_si256();
-    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
-    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 32));
-    const uint32_t clearLo = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_and_si256(lo, alpha), zero))));
-    const uint32_t clearHi = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_and_si256(hi, alpha), zero))));
-    return ~(clearLo | clearHi << 8) & 0xFFFFu;
-}
-
-// One row of 0xAARRGGBB sources under a blend that leaves the target where the source is clear.
-// A sprite's row is two groups of sixteen, and its shape mostly straddles them: where the shown
-// texels of two groups fit in sixteen, one step over those sixteen draws them (the clear ones
-// around them blend to the target unchanged) and the rest only gets its unused byte.
-template <PixelFormat Target, Blend S, Blend D, Kind K>
-QUORREL_AVX2 inline void BlendShapedRow(uint8_t* dst, const uint8_t* s, int n, const Diffuse16& d) {
-    constexpr int dstBytes = BytesPerPixel(Target);
-    while (n >= 16) {
-        const uint32_t shown = ShownArgb16(s);
-        if (shown == 0) {
-            KeepTarget16<Target>(dst);
-            n -= 16, dst += 16 * dstBytes, s += 64;
-            continue;
-        }
-        if (n >= 32) {
-            const uint32_t both = shown | ShownArgb16(s + 64) << 16;
-            const int first = __builtin_ctz(both), last = 31 - __builtin_clz(both);
-            if (last - first < 16) {
-                // first < 16: the first group shows something.
-                KeepTarget16<Target>(dst);
-                KeepTarget16<Target>(dst + 16 * dstBytes);
-                Blend16<Target, S, D, K, Source::Argb>(dst + first * dstBytes, s + 4 * first, d);
-                n -= 32, dst += 32 * dstBytes, s += 128;
-                continue;
-            }
-        }
-        Blend16<Target, S, D, K, Source::Argb>(dst, s, d);
-        n -= 16, dst += 16 * dstBytes, s += 64;
-    }
-    if (n > 0) {
-        alignas(32) uint8_t sourceTail[64] = {}, targetTail[64] = {};
-        std::memcpy(sourceTail, s, size_t(n) * 4);
-        std::memcpy(targetTail, dst, size_t(n) * dstBytes);
-        Blend16<Target, S, D, K, Source::Argb>(targetTail, sourceTail, d);
-        std::memcpy(dst, targetTail, size_t(n) * dstBytes);
-    }
-}
-
 // One row: n source colours onto n target pixels.
 template <PixelFormat Target, Blend S, Blend D, Kind K, Source Src>
 QUORREL_AVX2 inline void BlendRow(uint8_t* dst, const uint8_t* s, int n, const Diffuse16& d) {
     constexpr int dstBytes = BytesPerPixel(Target);
     constexpr int srcBytes = Src == Source::Argb ? 4 : 2;
-    if constexpr (SkipsClearSource<S, D>() && Src == Source::Argb) {
-        BlendShapedRow<Target, S, D, K>(dst, s, n, d);
-        return;
-    }
     for (; n >= 16; n -= 16, dst += 16 * dstBytes, s += 16 * srcBytes) {
         if constexpr (SkipsClearSource<S, D>()) {
             if (ClearSource16<Src>(s)) {
