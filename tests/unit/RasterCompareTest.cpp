@@ -230,21 +230,20 @@ class RasterCompare : public ::testing::TestWithParam<Setting> {
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(Settings, RasterCompare,
-                         ::testing::Values(Setting{1, InstructionSet::Sse2}, Setting{1, InstructionSet::Avx2},
-                                           Setting{1, InstructionSet::Avx512}, Setting{2, InstructionSet::Sse2},
-                                           Setting{2, InstructionSet::Avx2}, Setting{2, InstructionSet::Avx512},
-                                           Setting{3, InstructionSet::Avx2}, Setting{3, InstructionSet::Avx512},
-                                           Setting{1, InstructionSet::Avx2, 2048},
-                                           Setting{2, InstructionSet::Avx2, 2048},
-                                           Setting{2, InstructionSet::Avx512, 2048}),
-                         [](const ::testing::TestParamInfo<Setting>& info) {
-                             const InstructionSet set = info.param.set;
-                             return std::to_string(info.param.threads) + "Threads" +
-                                    (set == InstructionSet::Avx512 ? "Avx512"
-                                                                   : (set == InstructionSet::Avx2 ? "Avx2" : "Sse2")) +
-                                    (info.param.cacheBytes ? "SmallCache" : "");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Settings, RasterCompare,
+    ::testing::Values(Setting{1, InstructionSet::Sse2}, Setting{1, InstructionSet::Avx2},
+                      Setting{1, InstructionSet::Avx512}, Setting{2, InstructionSet::Sse2},
+                      Setting{2, InstructionSet::Avx2}, Setting{2, InstructionSet::Avx512},
+                      Setting{3, InstructionSet::Avx2}, Setting{3, InstructionSet::Avx512},
+                      Setting{1, InstructionSet::Avx2, 2048}, Setting{2, InstructionSet::Avx2, 2048},
+                      Setting{2, InstructionSet::Avx512, 2048}),
+    [](const ::testing::TestParamInfo<Setting>& info) {
+        const InstructionSet set = info.param.set;
+        return std::to_string(info.param.threads) + "Threads" +
+               (set == InstructionSet::Avx512 ? "Avx512" : (set == InstructionSet::Avx2 ? "Avx2" : "Sse2")) +
+               (info.param.cacheBytes ? "SmallCache" : "");
+    });
 
 TEST_P(RasterCompare, FastPathsGiveTheReferencePixels) {
     Totals totals;
@@ -287,7 +286,8 @@ TEST_P(RasterCompare, NarrowShapesMatchTheReferenceAtEveryOffset) {
     for (int y = 0; y < 32; ++y) {
         const int width = 1 + y % 17, first = (y * 7) % (33 - width);
         for (int x = 0; x < 32; ++x) {
-            const uint32_t texel = x >= first && x < first + width ? 0x80000000u | uint32_t(y * 8 + x) * 0x10203u : 0x00FFFFFFu;
+            const uint32_t texel =
+                x >= first && x < first + width ? 0x80000000u | uint32_t(y * 8 + x) * 0x10203u : 0x00FFFFFFu;
             std::memcpy(texture.buffer.bits + y * texture.buffer.pitch + 4 * x, &texel, 4);
         }
     }
@@ -310,7 +310,8 @@ TEST_P(RasterCompare, NarrowShapesMatchTheReferenceAtEveryOffset) {
         EXPECT_EQ(stats.directRectangles, 3);
         for (int y = 0; y < 40; ++y)
             for (int x = 0; x < 100; ++x)
-                ASSERT_EQ(fast.Raw(x, y), reference.Raw(x, y)) << "pixel " << x << "," << y << " format " << int(format);
+                ASSERT_EQ(fast.Raw(x, y), reference.Raw(x, y))
+                    << "pixel " << x << "," << y << " format " << int(format);
     }
 }
 

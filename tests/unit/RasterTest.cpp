@@ -22,21 +22,22 @@ TEST(RasterBands, AWholeNumberPerThreadEachFillingAtMostHalfTheCache) {
         int bands;
     };
     const Case cases[] = {
-        {2, 600, 3200, 0, 2},           // cache unknown: one band per thread
-        {1, 600, 3200, 0, 1},           //
-        {2, 600, 3200, 4 << 20, 2},     // the frame fits: still one per thread
-        {2, 600, 3200, 1 << 20, 4},     // 1.9 MB of rows, 512 KiB a band
-        {2, 600, 3200, 512 << 10, 8},   // 256 KiB a band: 80 rows, 8 bands
-        {1, 600, 3200, 512 << 10, 8},   //
-        {3, 600, 3200, 512 << 10, 9},   // a multiple of the threads
-        {2, 600, 1600, 512 << 10, 4},   // 16-bit rows
-        {2, 5, 3200, 1024, 5},          // never more bands than rows
-        {4, 3, 3200, 0, 3},             //
-        {0, 600, 3200, 0, 1},           // at least one
+        {2, 600, 3200, 0, 2},         // cache unknown: one band per thread
+        {1, 600, 3200, 0, 1},         //
+        {2, 600, 3200, 4 << 20, 2},   // the frame fits: still one per thread
+        {2, 600, 3200, 1 << 20, 4},   // 1.9 MB of rows, 512 KiB a band
+        {2, 600, 3200, 512 << 10, 8}, // 256 KiB a band: 80 rows, 8 bands
+        {1, 600, 3200, 512 << 10, 8}, //
+        {3, 600, 3200, 512 << 10, 9}, // a multiple of the threads
+        {2, 600, 1600, 512 << 10, 4}, // 16-bit rows
+        {2, 5, 3200, 1024, 5},        // never more bands than rows
+        {4, 3, 3200, 0, 3},           //
+        {0, 600, 3200, 0, 1},         // at least one
     };
     for (const Case& c : cases)
         EXPECT_EQ(BandCount(c.threads, c.rows, c.rowBytes, c.cacheBytes), c.bands)
-            << c.threads << " threads, " << c.rows << " rows of " << c.rowBytes << " bytes, cache " << c.cacheBytes;
+            << c.threads << " threads, " << c.rows << " rows of " << c.rowBytes << " bytes, cache "
+            << c.cacheBytes;
 }
 
 // --- Colour rules ----------------------------------------------------------------------------
