@@ -200,7 +200,7 @@ bool ParseBenchOptions(const std::vector<std::string>& args, BenchOptions* optio
             result.instructionSet = value;
         } else if (name == "--device-cache-kib") {
             if (!ParseInteger(value, 0, 1 << 20, &number))
-                return bad("a cache size in KiB from 0 (the processor's) to 1048576");
+                return bad("a cache size in KiB from 0 (none) to 1048576");
             result.deviceCacheKib = int(number);
         } else if (value.empty()) {
             return bad("a file name");
@@ -253,8 +253,8 @@ const char* BenchUsage() {
            "                         losses and recoveries and fails unless each recovery shows sprites\n"
            "                         again (with --backend both, the OpenGL runs have no losses)\n"
            "  --device-threads N     DirectX: threads of the software device, 0 one per core (default 0)\n"
-           "  --device-cache-kib N   DirectX: the level-2 cache per core the device sizes its bands of\n"
-           "                         rows by, in KiB; 0 the size the processor reports (default 0)\n"
+           "  --device-cache-kib N   DirectX: the level-2 cache per core, in KiB, that the device sizes\n"
+           "                         its bands of rows by; 0 one band per thread (default 0)\n"
            "  --instruction-set S    DirectX: the device's span loops in auto, sse2, avx2 or avx512 (default "
            "auto)\n"
            "  --quiet                no progress on standard error\n"

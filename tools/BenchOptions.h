@@ -34,7 +34,7 @@ struct BenchOptions {
     // ("auto", "sse2", "avx2" or "avx512"); DirectX only, the pixels are the same whatever they are.
     int deviceThreads = 0;
     std::string instructionSet = "auto";
-    int deviceCacheKib = 0; // 0: the level-2 cache the processor reports
+    int deviceCacheKib = 0; // 0: one band per thread
     bool quiet = false;
     bool help = false;
 };

@@ -5,8 +5,6 @@
 #include <thread>
 #include <vector>
 
-#include <unistd.h>
-
 #include "platform/d3d7/Performance.h"
 #include "platform/d3d7/Workers.h"
 
@@ -29,14 +27,6 @@ std::atomic<InstructionSet> g_set{Widest()};
 std::atomic<int> g_threadSetting{0};
 std::atomic<long> g_cacheSetting{0};
 
-long ReportedCacheBytes() {
-#ifdef _SC_LEVEL2_CACHE_SIZE
-    static const long bytes = sysconf(_SC_LEVEL2_CACHE_SIZE);
-    return bytes > 0 ? bytes : 0;
-#else
-    return 0;
-#endif
-}
 
 int ThreadsFor(int setting) {
     if (setting > 0) return setting;
@@ -147,10 +137,7 @@ int WorkerThreads() { return ThreadsFor(g_threadSetting.load()); }
 
 void SetCacheBytes(long bytes) { g_cacheSetting.store(bytes < 0 ? 0 : bytes); }
 
-long CacheBytes() {
-    const long setting = g_cacheSetting.load();
-    return setting > 0 ? setting : ReportedCacheBytes();
-}
+long CacheBytes() { return g_cacheSetting.load(); }
 
 void RunJobs(int count, const std::function<void(int)>& job) { ThePool().Run(count, job); }
 

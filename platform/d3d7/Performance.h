@@ -20,9 +20,9 @@ int WorkerThreads();
 
 // The level-2 cache of one core, in bytes, that the device sizes its bands of rows by: a band's
 // rows take at most half of it, the rest is left to the texture and the draw lists. 0 (the
-// default) takes what the processor reports. Takes effect at the next frame.
+// default) sizes nothing: one band per thread, which measured no slower on a processor with
+// 1 MiB per core. Takes effect at the next frame.
 void SetCacheBytes(long bytes);
-// The size in use: the setting, else the reported size, else 0 (unknown: one band per thread).
 long CacheBytes();
 
 } // namespace d3d7
