@@ -149,7 +149,8 @@ bool ParseBenchOptions(const std::vector<std::string>& args, BenchOptions* optio
                                              "--save-baseline",
                                              "--baseline",
                                              "--threshold",
-                                             "--allow-different"};
+                                             "--allow-different",
+                                             "--device-cache-kib"};
         bool known = false;
         for (const char* option : valued)
             known = known || name == option;
@@ -237,6 +238,10 @@ bool ParseBenchOptions(const std::vector<std::string>& args, BenchOptions* optio
             if (!ValidBaselineName(value))
                 return bad("a name of up to 64 letters, digits, '.', '_' and '-', not starting with '.' or '-'");
             (name == "--baseline" ? result.baseline : result.saveBaseline) = value;
+        } else if (name == "--device-cache-kib") {
+            if (!ParseInteger(value, 0, 1 << 20, &number))
+                return bad("a cache size in KiB from 0 (none) to 1048576");
+            result.deviceCacheKib = int(number);
         } else if (value.empty()) {
             return bad("a file name");
         } else if (name == "--json") {
@@ -295,6 +300,8 @@ const char* BenchUsage() {
            "                         losses and recoveries and fails unless each recovery shows sprites\n"
            "                         again (with --backend both, the OpenGL runs have no losses)\n"
            "  --device-threads N     DirectX: threads of the software device, 0 one per core (default 0)\n"
+           "  --device-cache-kib N   DirectX: the level-2 cache per core, in KiB, that the device sizes\n"
+           "                         its bands of rows by; 0 one band per thread (default 0)\n"
            "  --instruction-set S    DirectX: the device's span loops in auto, sse2, avx2 or avx512 (default auto)\n"
            "  --frame-chart FILE.png draw each run's frame times against frame number and save it as PNG\n"
            "  --quiet                no progress on standard error\n"

@@ -36,6 +36,7 @@ struct BenchOptions {
     // ("auto", "sse2", "avx2" or "avx512"); DirectX only, the pixels are the same whatever they are.
     int deviceThreads = 0;
     std::string instructionSet = "auto";
+    int deviceCacheKib = 0; // 0: one band per thread
     // Baselines by name (see Baselines.h): this run saved as one, or compared with one.
     std::string saveBaseline, baseline;
     // "quorrel-bench compare A.json B.json": two files compared, nothing run.

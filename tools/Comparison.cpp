@@ -70,6 +70,8 @@ std::vector<std::string> RunDifferences(const RunResult& a, const RunResult& b,
         if (a.deviceThreads >= 0 || b.deviceThreads >= 0) {
             Differ(&out, "device threads", Threads(a.deviceThreads), Threads(b.deviceThreads));
             Differ(&out, "device instruction set", a.instructionSet, b.instructionSet);
+            Differ(&out, "device cache", std::to_string(a.deviceCacheKib) + " KiB",
+                   std::to_string(b.deviceCacheKib) + " KiB");
         }
         Differ(&out, "pixel format", a.format, b.format);
         Differ(&out, "window size", std::to_string(a.width) + "x" + std::to_string(a.height),

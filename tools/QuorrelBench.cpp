@@ -61,8 +61,9 @@ std::string SoftwareDeviceDescription() {
     const char* instructionSet = set == d3d7::InstructionSet::Avx512 ? "AVX-512"
                                  : set == d3d7::InstructionSet::Avx2 ? "AVX2"
                                                                      : "SSE2";
+    const long cacheKib = d3d7::CacheBytes() / 1024;
     return "Quorrel software device, " + std::to_string(threads) + " thread" + (threads == 1 ? "" : "s") +
-           ", " + instructionSet;
+           ", " + instructionSet + (cacheKib > 0 ? ", bands for " + std::to_string(cacheKib) + " KiB" : "");
 }
 
 // The pixel format the frames are drawn into.
@@ -246,6 +247,7 @@ RunResult Run(Session& session, int sprites, const RunSettings& settings, bool s
     if (session.backend == Backend::DirectX) {
         result.deviceThreads = options.deviceThreads;
         result.instructionSet = options.instructionSet;
+        result.deviceCacheKib = options.deviceCacheKib;
     }
     result.driver = session.driver;
     result.stats = ComputeFrameStats(frameMs);
@@ -392,6 +394,7 @@ int main(int argc, char** argv) {
     }
 
     d3d7::SetWorkerThreads(options.deviceThreads);
+    d3d7::SetCacheBytes(long(options.deviceCacheKib) * 1024);
     const d3d7::InstructionSet set = options.instructionSet == "sse2"     ? d3d7::InstructionSet::Sse2
                                      : options.instructionSet == "avx2"   ? d3d7::InstructionSet::Avx2
                                      : options.instructionSet == "avx512" ? d3d7::InstructionSet::Avx512

@@ -31,6 +31,7 @@ struct RunResult {
     // text above says what they came to on this machine.
     int deviceThreads = -1;
     std::string instructionSet;
+    int deviceCacheKib = 0; // the cache the device's bands were sized for; 0 one band per thread
     std::string driver; // the OpenGL version text (it names the driver); empty on DirectX
     FrameStats stats;
     std::vector<double> frameMs; // every measured frame, in order

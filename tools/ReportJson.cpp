@@ -31,6 +31,7 @@ Json RunJson(const RunResult& run) {
     if (run.deviceThreads >= 0) {
         settings["threads"] = run.deviceThreads;
         settings["instruction_set"] = run.instructionSet;
+        settings["cache_kib"] = run.deviceCacheKib;
     }
     Json frames = Json::array();
     for (double ms : run.frameMs)
@@ -133,11 +134,13 @@ bool ReadRun(const Json& item, RunResult* run, Reader& read) {
     auto settings = item.find("device_settings");
     if (settings != item.end()) {
         if (!settings->is_object()) return read.Wrong("device_settings", "an object");
-        long long threads = -1;
+        long long threads = -1, cacheKib = 0;
         if (!read.Whole(*settings, "threads", 0, 1024, &threads, false) ||
-            !read.Text(*settings, "instruction_set", &run->instructionSet, false))
+            !read.Text(*settings, "instruction_set", &run->instructionSet, false) ||
+            !read.Whole(*settings, "cache_kib", 0, 1 << 20, &cacheKib, false))
             return false;
         run->deviceThreads = int(threads);
+        run->deviceCacheKib = int(cacheKib);
     }
     auto frameTimes = item.find("frame_ms");
     if (frameTimes != item.end()) {

@@ -25,6 +25,8 @@ InstructionSet Widest() {
 
 std::atomic<InstructionSet> g_set{Widest()};
 std::atomic<int> g_threadSetting{0};
+std::atomic<long> g_cacheSetting{0};
+
 
 int ThreadsFor(int setting) {
     if (setting > 0) return setting;
@@ -132,6 +134,10 @@ InstructionSet ActiveInstructionSet() { return g_set.load(std::memory_order_rela
 void SetWorkerThreads(int threads) { g_threadSetting.store(threads < 0 ? 0 : threads); }
 
 int WorkerThreads() { return ThreadsFor(g_threadSetting.load()); }
+
+void SetCacheBytes(long bytes) { g_cacheSetting.store(bytes < 0 ? 0 : bytes); }
+
+long CacheBytes() { return g_cacheSetting.load(); }
 
 void RunJobs(int count, const std::function<void(int)>& job) { ThePool().Run(count, job); }
 

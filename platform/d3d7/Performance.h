@@ -18,4 +18,11 @@ void SetWorkerThreads(int threads);
 // The thread count in use: at least 1.
 int WorkerThreads();
 
+// The level-2 cache of one core, in bytes, that the device sizes its bands of rows by: a band's
+// rows take at most half of it, the rest is left to the texture and the draw lists. 0 (the
+// default) sizes nothing: one band per thread, which measured no slower on a processor with
+// 1 MiB per core. Takes effect at the next frame.
+void SetCacheBytes(long bytes);
+long CacheBytes();
+
 } // namespace d3d7

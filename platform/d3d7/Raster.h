@@ -76,6 +76,12 @@ void Draw(const PixelBuffer& target, const RasterState& state, Topology topology
 
 class DrawList;
 
+// How many bands of rows a list's rows are drawn in: at least one per thread, a whole number per
+// thread, and enough that a band of rows rowBytes long fills at most half of cacheBytes (0:
+// unknown, one band per thread). Every band walks the whole list, so more bands cost a little
+// each; what they buy is a band's target rows staying in the cache while its sprites are drawn.
+int BandCount(int threads, int rows, long rowBytes, long cacheBytes);
+
 // Draws kept until the list is drawn, then taken apart once each (positions snapped, rectangles
 // found, inner loops chosen, textures prepared) and drawn into horizontal bands of their targets,
 // possibly on several threads at once. Each band draws every entry in order, clipped to its rows, so every

@@ -967,14 +967,14 @@ void DrawList::DrawRows(int top, int bottom, DrawStats* stats) const {
 
 void DrawList::DrawAll(DrawStats* stats) {
     int height = 0;
-    for (size_t i = 0; i < used_; ++i)
+    long rowBytes = 0;
+    for (size_t i = 0; i < used_; ++i) {
         height = std::max(height, entries_[i]->clip.bottom);
+        rowBytes = std::max(rowBytes, long(entries_[i]->target.pitch));
+    }
     if (height == 0) return;
     RunJobs(int(used_), [&](int i) { entries_[size_t(i)]->Record(); });
-    const int threads = WorkerThreads();
-    // One band per thread: every band walks the whole list and sets up the sprites it cuts through
-    // again, and more of them measured slower (random sprites load the bands evenly).
-    const int bands = threads <= 1 ? 1 : std::min(threads, height);
+    const int bands = BandCount(WorkerThreads(), height, rowBytes, CacheBytes());
     std::vector<DrawStats> counts(static_cast<size_t>(bands));
     RunJobs(bands, [&](int band) {
         DrawRows(int(int64_t(height) * band / bands), int(int64_t(height) * (band + 1) / bands),
@@ -988,6 +988,17 @@ void DrawList::DrawAll(DrawStats* stats) {
             stats->triangles += c.triangles;
             stats->fragments += c.fragments;
         }
+}
+
+int BandCount(int threads, int rows, long rowBytes, long cacheBytes) {
+    threads = std::max(threads, 1);
+    int bands = threads;
+    if (cacheBytes > 0 && rowBytes > 0) {
+        const long rowsPerBand = std::max(1L, cacheBytes / 2 / rowBytes);
+        const long needed = (long(rows) + rowsPerBand - 1) / rowsPerBand;
+        bands = int(std::max<long>(threads, (needed + threads - 1) / threads * threads));
+    }
+    return std::max(1, std::min(bands, rows));
 }
 
 void Draw(const PixelBuffer& target, const RasterState& state, Topology topology,

@@ -248,6 +248,12 @@ TEST(CompareReports, UnlikeRunsAreNamedNotCompared) {
                  if (run.backend == "dx") run.instructionSet = "sse2";
          },
          "device instruction set auto vs sse2", "device", true},
+        {"cache bands",
+         [](BenchReport& r) {
+             for (RunResult& run : r.runs)
+                 if (run.backend == "dx") run.deviceCacheKib = 512;
+         },
+         "device cache 0 KiB vs 512 KiB", "device", true},
         {"pixel format",
          [](BenchReport& r) {
              for (RunResult& run : r.runs)
@@ -429,6 +435,7 @@ TEST(ReportJson, ReadsBackWhatItWrites) {
     BenchReport report = Report(1);
     report.runs[1].search = true;
     report.runs[1].drawCalls = 2.5;
+    report.runs[1].deviceCacheKib = 512;
     report.skipped.push_back({"gl", "no pictures"});
     report.searches.push_back({"dx", 60, -1});
     BenchReport back;
@@ -452,6 +459,7 @@ TEST(ReportJson, ReadsBackWhatItWrites) {
         EXPECT_EQ(is.warmup, was.warmup);
         EXPECT_EQ(is.deviceThreads, was.deviceThreads);
         EXPECT_EQ(is.instructionSet, was.instructionSet);
+        EXPECT_EQ(is.deviceCacheKib, was.deviceCacheKib);
         EXPECT_EQ(is.search, was.search);
         EXPECT_EQ(is.drawCalls, was.drawCalls);
         EXPECT_EQ(is.stats.frames, was.stats.frames);

@@ -62,6 +62,8 @@ TEST(BenchOptions, EveryOptionIsRead) {
     EXPECT_EQ(Parse({"--device-threads", "1"}).deviceThreads, 1);
     EXPECT_EQ(Parse({}).instructionSet, "auto");
     EXPECT_EQ(Parse({"--instruction-set=sse2"}).instructionSet, "sse2");
+    EXPECT_EQ(Parse({}).deviceCacheKib, 0);
+    EXPECT_EQ(Parse({"--device-cache-kib", "512"}).deviceCacheKib, 512);
 
     EXPECT_TRUE(Parse({"--help"}).help);
     EXPECT_EQ(Parse({"--backend", "dx"}).backends, std::vector<Backend>{Backend::DirectX});
@@ -137,6 +139,8 @@ TEST(BenchOptions, BadOptionsAndValuesGetOneLineNamingTheOption) {
         {{"--device-threads", "65"}, "--device-threads"},
         {{"--instruction-set", "AVX2"}, "--instruction-set"},
         {{"--instruction-set", "neon"}, "--instruction-set"},
+        {{"--device-cache-kib", "-1"}, "--device-cache-kib"},
+        {{"--device-cache-kib", "512k"}, "--device-cache-kib"},
     };
     for (const auto& c : cases) {
         BenchOptions options;

@@ -2,6 +2,7 @@
 // under random states give the same bytes, and the engine's sprite case takes the rectangle loop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -207,10 +208,12 @@ void CompareOne(uint32_t seed, Totals& totals) {
     }
 }
 
-// Every combination of thread count and instruction set draws the reference's pixels.
+// Every combination of thread count and instruction set draws the reference's pixels, and so do
+// bands sized to a cache so small that each holds a few rows.
 struct Setting {
     int threads;
     InstructionSet set;
+    long cacheBytes = 0;
 };
 
 class RasterCompare : public ::testing::TestWithParam<Setting> {
@@ -218,24 +221,29 @@ class RasterCompare : public ::testing::TestWithParam<Setting> {
     void SetUp() override {
         if (!SetInstructionSet(GetParam().set)) GTEST_SKIP() << "this processor lacks the instruction set";
         SetWorkerThreads(GetParam().threads);
+        SetCacheBytes(GetParam().cacheBytes);
     }
     void TearDown() override {
         SetInstructionSet(InstructionSet::Auto);
         SetWorkerThreads(0);
+        SetCacheBytes(0);
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(Settings, RasterCompare,
-                         ::testing::Values(Setting{1, InstructionSet::Sse2}, Setting{1, InstructionSet::Avx2},
-                                           Setting{1, InstructionSet::Avx512}, Setting{2, InstructionSet::Sse2},
-                                           Setting{2, InstructionSet::Avx2}, Setting{2, InstructionSet::Avx512},
-                                           Setting{3, InstructionSet::Avx2}, Setting{3, InstructionSet::Avx512}),
-                         [](const ::testing::TestParamInfo<Setting>& info) {
-                             const InstructionSet set = info.param.set;
-                             return std::to_string(info.param.threads) + "Threads" +
-                                    (set == InstructionSet::Avx512 ? "Avx512"
-                                                                   : (set == InstructionSet::Avx2 ? "Avx2" : "Sse2"));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Settings, RasterCompare,
+    ::testing::Values(Setting{1, InstructionSet::Sse2}, Setting{1, InstructionSet::Avx2},
+                      Setting{1, InstructionSet::Avx512}, Setting{2, InstructionSet::Sse2},
+                      Setting{2, InstructionSet::Avx2}, Setting{2, InstructionSet::Avx512},
+                      Setting{3, InstructionSet::Avx2}, Setting{3, InstructionSet::Avx512},
+                      Setting{1, InstructionSet::Avx2, 2048}, Setting{2, InstructionSet::Avx2, 2048},
+                      Setting{2, InstructionSet::Avx512, 2048}),
+    [](const ::testing::TestParamInfo<Setting>& info) {
+        const InstructionSet set = info.param.set;
+        return std::to_string(info.param.threads) + "Threads" +
+               (set == InstructionSet::Avx512 ? "Avx512" : (set == InstructionSet::Avx2 ? "Avx2" : "Sse2")) +
+               (info.param.cacheBytes ? "SmallCache" : "");
+    });
 
 TEST_P(RasterCompare, FastPathsGiveTheReferencePixels) {
     Totals totals;
@@ -268,6 +276,43 @@ void ClearOutsideDisc(Surface& texture) {
             else
                 texel[1] &= 0x0F;
         }
+}
+
+// Rows whose shown texels are a narrow run anywhere in the sprite's width (from one texel to
+// sixteen, straddling the middle or not), drawn on targets whose unused bytes are 0, so that a
+// pixel left out of the blend, or drawn without its unused byte set, shows.
+TEST_P(RasterCompare, NarrowShapesMatchTheReferenceAtEveryOffset) {
+    Surface texture(32, 32, PixelFormat::A8R8G8B8);
+    for (int y = 0; y < 32; ++y) {
+        const int width = 1 + y % 17, first = (y * 7) % (33 - width);
+        for (int x = 0; x < 32; ++x) {
+            const uint32_t texel =
+                x >= first && x < first + width ? 0x80000000u | uint32_t(y * 8 + x) * 0x10203u : 0x00FFFFFFu;
+            std::memcpy(texture.buffer.bits + y * texture.buffer.pitch + 4 * x, &texel, 4);
+        }
+    }
+    for (PixelFormat format : {PixelFormat::R5G6B5, PixelFormat::X8R8G8B8}) {
+        Surface fast(100, 40, format);
+        std::fill(fast.memory.begin(), fast.memory.end(), uint8_t(0));
+        Surface reference(fast);
+        RasterState s = FullClip(fast);
+        s.texture = &texture.buffer;
+        s.blend = true;
+        s.source = Blend::SrcAlpha;
+        s.destination = Blend::InvSrcAlpha;
+        std::vector<ScreenVertex> v;
+        AddQuad(v, 0, 0, 32, 32, 0xC0FFFFFFu);
+        AddQuad(v, 40, 3, 72, 35, 0x60FFFFFFu);
+        AddQuad(v, 90, 8, 122, 40, 0xFFFFFFFFu); // clipped on the right
+        DrawStats stats;
+        Render(Rasteriser::Fast, fast, s, Topology::TriangleList, v, &stats);
+        Render(Rasteriser::Reference, reference, s, Topology::TriangleList, v);
+        EXPECT_EQ(stats.directRectangles, 3);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 100; ++x)
+                ASSERT_EQ(fast.Raw(x, y), reference.Raw(x, y))
+                    << "pixel " << x << "," << y << " format " << int(format);
+    }
 }
 
 // The engine's sprites: 32 × 32 quads from one vertex buffer, point sampling, clamp, alpha in the

@@ -13,6 +13,33 @@ namespace {
 
 using namespace rastertest;
 
+// --- Bands of rows ----------------------------------------------------------------------------
+
+TEST(RasterBands, AWholeNumberPerThreadEachFillingAtMostHalfTheCache) {
+    struct Case {
+        int threads, rows;
+        long rowBytes, cacheBytes;
+        int bands;
+    };
+    const Case cases[] = {
+        {2, 600, 3200, 0, 2},         // cache unknown: one band per thread
+        {1, 600, 3200, 0, 1},         //
+        {2, 600, 3200, 4 << 20, 2},   // the frame fits: still one per thread
+        {2, 600, 3200, 1 << 20, 4},   // 1.9 MB of rows, 512 KiB a band
+        {2, 600, 3200, 512 << 10, 8}, // 256 KiB a band: 80 rows, 8 bands
+        {1, 600, 3200, 512 << 10, 8}, //
+        {3, 600, 3200, 512 << 10, 9}, // a multiple of the threads
+        {2, 600, 1600, 512 << 10, 4}, // 16-bit rows
+        {2, 5, 3200, 1024, 5},        // never more bands than rows
+        {4, 3, 3200, 0, 3},           //
+        {0, 600, 3200, 0, 1},         // at least one
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BandCount(c.threads, c.rows, c.rowBytes, c.cacheBytes), c.bands)
+            << c.threads << " threads, " << c.rows << " rows of " << c.rowBytes << " bytes, cache "
+            << c.cacheBytes;
+}
+
 // --- Colour rules ----------------------------------------------------------------------------
 
 TEST(RasterColorRules, MultiplyRoundsToNearest) {
@@ -21,6 +48,8 @@ TEST(RasterColorRules, MultiplyRoundsToNearest) {
             const uint32_t nearest = uint32_t(std::lround(a * b / 255.0));
             ASSERT_EQ(Mul8(a, b), nearest) << a << " * " << b;
             ASSERT_EQ(Mul8(a, b), (a * b + 127) / 255) << a << " * " << b;
+            // The span loops' form: the high half of t · 257, one 16-bit multiply.
+            ASSERT_EQ(Mul8(a, b), ((a * b + 128) * 257) >> 16) << a << " * " << b;
         }
     }
     EXPECT_EQ(Mul8(200, 255), 200u);
