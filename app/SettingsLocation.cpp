@@ -56,7 +56,10 @@ bool WriteSettings(bool fullScreen, bool useOpenGL) {
     }
     if (WriteSettingsFile(kSettingsName, fullScreen, useOpenGL, &reason)) return true;
     // The program's folder refused: the user's own copy takes the settings from now on.
-    if (GetUserSettingsPath(user, sizeof user, true) && WriteSettingsFile(user, fullScreen, useOpenGL, nullptr))
+    if (GetUserSettingsPath(user, sizeof user, true) && WriteSettingsFile(user, fullScreen, useOpenGL, nullptr)) {
+        std::fprintf(stderr, "Quorrel could not write %s (%s); the settings are kept in %s instead.\n",
+                     kSettingsName, reason.c_str(), user);
         return true;
+    }
     return Complain(kSettingsName, reason);
 }

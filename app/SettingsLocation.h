@@ -12,6 +12,6 @@ const char* SettingsFileToRead(char* buffer, int size);
 
 // Writes the two switches in the three-line form: to the user's copy when it exists, else to
 // "options.ini", and when that cannot be written, to a new user's copy. A file that is written
-// replaces the old one only once complete. False, said on standard error, when nothing could be
-// written; the old files are then left as they were.
+// replaces the old one only once complete. Standard error tells when the user's copy is made
+// instead, and when nothing could be written (false; the old files are then left as they were).
 bool WriteSettings(bool fullScreen, bool useOpenGL);

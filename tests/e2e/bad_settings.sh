@@ -141,6 +141,7 @@ if [ ${#unprivileged[@]} -gt 0 ]; then
   expect_settings "$kept" "read-only file"
   [ "$(stat -c %a "$game/options.ini")" = 444 ] || fail "read-only file: its mode changed"
   [ ! -e "$game/options.ini.new" ] || fail "read-only file: a new file was left beside it"
+  grep -q "kept in $user_copy instead" "$work/stderr" || fail "read-only file: the user's copy not named on standard error"
   expect_user_copy '[options]\nfullscreen=0\nopengl=0\n' "read-only file"
   rm -f "$user_copy"
 

@@ -88,7 +88,12 @@ TEST_F(SettingsLocationTest, AWritableProgramFolderKeepsTheSettingsBesideTheProg
 TEST_F(SettingsLocationTest, SettingsThatCannotBeWrittenBesideTheProgramGoToTheUsersCopyFromThenOn) {
     // A directory of that name stands for a folder nobody may write, root included.
     ASSERT_EQ(mkdir((program + "/options.ini").c_str(), 0755), 0);
-    ASSERT_TRUE(WriteSettings(false, true));
+    {
+        StandardErrorPipe standardError;
+        ASSERT_TRUE(WriteSettings(false, true));
+        const std::string said = standardError.Take();
+        EXPECT_NE(said.find("kept in " + userFile + " instead"), std::string::npos) << said;
+    }
     EXPECT_EQ(Contents(userFile), "[options]\nfullscreen=0\nopengl=1\n");
     EXPECT_EQ(ToRead(), userFile);
 
