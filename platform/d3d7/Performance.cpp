@@ -1,4 +1,5 @@
 // The speed settings and the worker threads behind them.
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -28,11 +29,14 @@ std::atomic<int> g_threadSetting{0};
 std::atomic<long> g_cacheSetting{0};
 
 
-int ThreadsFor(int setting) {
-    if (setting > 0) return setting;
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores == 0 ? 1 : int(cores);
+// Asked once: the C library counts the cores by reading the system's files, which costs a frame
+// tens of microseconds each time it is asked.
+int Cores() {
+    static const int cores = std::max(1, int(std::thread::hardware_concurrency()));
+    return cores;
 }
+
+int ThreadsFor(int setting) { return setting > 0 ? setting : Cores(); }
 
 // A fixed set of threads that wait for a batch of jobs, take them one at a time from a shared
 // counter, and report back when the batch is done. One batch at a time: callers queue on

@@ -110,10 +110,9 @@ class DrawList {
     void DrawAll(DrawStats* stats);
 
   private:
-    // Rows [top, bottom) of every entry, in order, on the calling thread.
-    void DrawRows(int top, int bottom, DrawStats* stats) const;
     Entry& Next();
     Entry* Begin(const PixelBuffer& target, const RasterState& state, Topology topology);
+    void AddPieces(Entry& first, const PixelBuffer& target, const RasterState& state);
     std::vector<std::unique_ptr<Entry>> entries_;
     size_t used_ = 0;
 };

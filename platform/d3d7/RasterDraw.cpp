@@ -34,6 +34,7 @@ using namespace raster;
 using namespace spans;
 
 constexpr int Chunk = 256; // pixels per span piece; the scratch buffers live on the stack
+constexpr int PieceVertices = 6 * 256; // the fewest vertices a piece of a long list is given
 
 // --- Prepared sources (SpanLoops.h) -------------------------------------------------------------
 
@@ -580,6 +581,13 @@ struct Primitive {
     PrimitiveType type;
 };
 
+// A list's rows [0, height) cut into count bands: band b holds rows [Top(b), Top(b + 1)).
+struct Bands {
+    int height, count;
+    int Top(int band) const { return int(int64_t(height) * band / count); }
+    int Of(int row) const { return int((int64_t(row + 1) * count - 1) / height); }
+};
+
 } // namespace
 
 struct DrawList::Entry {
@@ -595,23 +603,32 @@ struct DrawList::Entry {
     std::vector<uint8_t> prepared;
     int preparedPitch = 0, preparedPlane = 0, preparedStep = 0;
     PreparedSpanFn preparedSpan = nullptr;
-    // The call's screen vertices as they came, taken apart by Record when the list is drawn.
+    // The call's screen vertices as they came, taken apart by Record when the list is drawn:
+    // count of them from `from` on, in this entry's own `given` or in an earlier piece's.
     std::vector<ScreenVertex> given;
+    const ScreenVertex* from = nullptr;
+    int count = 0;
     Topology topology = Topology::TriangleList;
     std::vector<FixedVertex> vertices;
     std::vector<Rect> rects;
     std::vector<Primitive> primitives;
+    // The primitives each band of rows meets, in draw order: band b's are
+    // binned[binStart[b]] … binned[binStart[b + 1] - 1].
+    std::vector<int> binStart, binned;
 
     void Reset() {
         fill = false;
         prepared.clear();
         given.clear();
+        from = nullptr;
+        count = 0;
         vertices.clear();
         rects.clear();
         primitives.clear();
     }
     void Record();
-    void DrawRows(int top, int bottom, DrawStats* stats) const;
+    void Bin(const Bands& bands);
+    void DrawRows(int top, int bottom, int band, DrawStats* stats) const;
     void FillRows(int top, int bottom) const;
 };
 
@@ -807,7 +824,29 @@ void DrawList::Entry::FillRows(int top, int bottom) const {
     }
 }
 
-void DrawList::Entry::DrawRows(int top, int bottom, DrawStats* stats) const {
+// Sorts the primitives into the bands their rows meet. One that meets no row of the clip still
+// goes to the band of the row that counts it, so that statistics see every primitive.
+void DrawList::Entry::Bin(const Bands& bands) {
+    binStart.assign(size_t(bands.count) + 1, 0);
+    auto each = [&](const Primitive& p, auto&& add) {
+        if (p.top >= p.bottom) {
+            add(bands.Of(p.countRow));
+            return;
+        }
+        for (int b = bands.Of(p.top), last = bands.Of(p.bottom - 1); b <= last; ++b)
+            add(b);
+    };
+    for (const Primitive& p : primitives)
+        each(p, [&](int b) { ++binStart[size_t(b) + 1]; });
+    for (size_t b = 1; b < binStart.size(); ++b)
+        binStart[b] += binStart[b - 1];
+    binned.resize(size_t(binStart.back()));
+    std::vector<int> next(binStart.begin(), binStart.end() - 1);
+    for (size_t i = 0; i < primitives.size(); ++i)
+        each(primitives[i], [&](int b) { binned[size_t(next[size_t(b)]++)] = int(i); });
+}
+
+void DrawList::Entry::DrawRows(int top, int bottom, int band, DrawStats* stats) const {
     if (fill) {
         FillRows(top, bottom);
         return;
@@ -841,15 +880,15 @@ void DrawList::Entry::DrawRows(int top, int bottom, DrawStats* stats) const {
     auto fragment = [&](const Fragment& f) { DrawFragment(c, f); };
     // A band draws a scattered few of the rectangles, which are past the caches by then: each is
     // fetched a few primitives ahead of its turn.
-    constexpr size_t ahead = 16;
-    const size_t count = primitives.size();
-    for (size_t i = 0; i < count; ++i) {
+    constexpr int ahead = 16;
+    const int* const walk = binned.data() + binStart[size_t(band)];
+    const int count = binStart[size_t(band) + 1] - binStart[size_t(band)];
+    for (int i = 0; i < count; ++i) {
         if (i + ahead < count) {
-            const Primitive& next = primitives[i + ahead];
-            if (next.type == PrimitiveType::Rectangle && next.bottom > c.clip.top && next.top < c.clip.bottom)
-                __builtin_prefetch(&rects[size_t(next.index)]);
+            const Primitive& next = primitives[size_t(walk[i + ahead])];
+            if (next.type == PrimitiveType::Rectangle) __builtin_prefetch(&rects[size_t(next.index)]);
         }
-        const Primitive& p = primitives[i];
+        const Primitive& p = primitives[size_t(walk[i])];
         c.stats = stats && p.countRow >= top && p.countRow < bottom ? stats : nullptr;
         if (!c.stats && (bandEmpty || p.bottom <= c.clip.top || p.top >= c.clip.bottom)) continue;
         switch (p.type) {
@@ -889,13 +928,39 @@ DrawList::Entry& DrawList::Next() {
 void DrawList::Add(const PixelBuffer& target, const RasterState& state, Topology topology,
                    const ScreenVertex* vertices, int count) {
     if (!vertices || count <= 0) return;
-    if (Entry* e = Begin(target, state, topology)) e->given.assign(vertices, vertices + count);
+    Entry* e = Begin(target, state, topology);
+    if (!e) return;
+    e->given.assign(vertices, vertices + count);
+    AddPieces(*e, target, state);
 }
 
 void DrawList::Add(const PixelBuffer& target, const RasterState& state, Topology topology,
                    std::vector<ScreenVertex>& vertices) {
     if (vertices.empty() || vertices.size() > size_t(INT32_MAX)) return;
-    if (Entry* e = Begin(target, state, topology)) e->given.swap(vertices);
+    Entry* e = Begin(target, state, topology);
+    if (!e) return;
+    e->given.swap(vertices);
+    AddPieces(*e, target, state);
+}
+
+// A long triangle list is cut into pieces of whole triangle pairs, one entry each, so that taking
+// it apart is spread over the threads as drawing it is; drawn in order, the pieces draw what the
+// whole list draws. Each piece is taken apart by itself: the vertices in it decide its span
+// loops' kind and whether it prepares its texels, and every choice draws the same pixels.
+void DrawList::AddPieces(Entry& first, const PixelBuffer& target, const RasterState& state) {
+    const int count = int(first.given.size());
+    const int pieces = first.topology == Topology::TriangleList
+                           ? std::max(1, std::min(WorkerThreads(), count / PieceVertices))
+                           : 1;
+    const int size = count / 6 / pieces * 6; // whole pairs of triangles
+    const ScreenVertex* v = first.given.data();
+    first.from = v;
+    first.count = pieces == 1 ? count : size;
+    for (int i = 1; i < pieces; ++i) {
+        Entry& e = *Begin(target, state, first.topology);
+        e.from = v + size_t(i) * size_t(size);
+        e.count = i + 1 < pieces ? size : count - i * size;
+    }
 }
 
 // A new entry for a draw of the state, or null when the draw can write nothing.
@@ -916,9 +981,8 @@ DrawList::Entry* DrawList::Begin(const PixelBuffer& target, const RasterState& s
 // Takes the call apart: primitives found, span loops' kind chosen, texels prepared. Runs when
 // the list is drawn, one entry a job, so that this work too is spread over the threads.
 void DrawList::Entry::Record() {
-    if (fill || given.empty()) return;
-    const ScreenVertex* v = given.data();
-    const int count = int(given.size());
+    if (fill || count == 0) return;
+    const ScreenVertex* v = from;
     // The call's diffuse colours decide how much modulation the span loop does.
     bool white = true, whiteRgb = true, single = true;
     for (int i = 0; i < count; ++i) {
@@ -937,7 +1001,7 @@ void DrawList::Entry::Record() {
         const Blend d = state.blend ? Reduced(state.destination) : Blend::Zero;
         Prepare(*this, v[0].diffuse, s, d);
     }
-    given.clear();
+    count = 0;
 }
 
 void DrawList::AddFill(const PixelBuffer& target, int left, int top, int right, int bottom, uint32_t value) {
@@ -960,10 +1024,6 @@ void DrawList::Clear() {
     used_ = 0;
 }
 
-void DrawList::DrawRows(int top, int bottom, DrawStats* stats) const {
-    for (size_t i = 0; i < used_; ++i)
-        entries_[i]->DrawRows(top, bottom, stats);
-}
 
 void DrawList::DrawAll(DrawStats* stats) {
     int height = 0;
@@ -973,12 +1033,17 @@ void DrawList::DrawAll(DrawStats* stats) {
         rowBytes = std::max(rowBytes, long(entries_[i]->target.pitch));
     }
     if (height == 0) return;
-    RunJobs(int(used_), [&](int i) { entries_[size_t(i)]->Record(); });
-    const int bands = BandCount(WorkerThreads(), height, rowBytes, CacheBytes());
-    std::vector<DrawStats> counts(static_cast<size_t>(bands));
-    RunJobs(bands, [&](int band) {
-        DrawRows(int(int64_t(height) * band / bands), int(int64_t(height) * (band + 1) / bands),
-                 stats ? &counts[size_t(band)] : nullptr);
+    const Bands bands{height, BandCount(WorkerThreads(), height, rowBytes, CacheBytes())};
+    RunJobs(int(used_), [&](int i) {
+        Entry& e = *entries_[size_t(i)];
+        e.Record();
+        if (!e.fill) e.Bin(bands);
+    });
+    std::vector<DrawStats> counts(static_cast<size_t>(bands.count));
+    RunJobs(bands.count, [&](int band) {
+        for (size_t i = 0; i < used_; ++i)
+            entries_[i]->DrawRows(bands.Top(band), bands.Top(band + 1), band,
+                                  stats ? &counts[size_t(band)] : nullptr);
     });
     if (stats)
         for (const DrawStats& c : counts) {

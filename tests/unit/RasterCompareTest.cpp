@@ -396,6 +396,54 @@ TEST_P(RasterCompare, SpritesTakeTheRectangleLoopAndMatchTheReference) {
     }
 }
 
+// A call long enough to be taken apart in pieces on several threads: sprites, triangles that
+// are no rectangle, a pair split across no boundary, and two vertices left over at the end. The
+// pieces draw what the whole list draws, and every primitive is counted once.
+TEST_P(RasterCompare, LongListsTakenApartInPiecesMatchTheReference) {
+    Random rnd(2024);
+    Surface texture(32, 32, PixelFormat::A8R8G8B8);
+    for (uint8_t& b : texture.memory)
+        b = uint8_t(rnd.Word());
+    ClearOutsideDisc(texture);
+    for (PixelFormat format : {PixelFormat::R5G6B5, PixelFormat::X8R8G8B8}) {
+        Surface fast(300, 200, format);
+        for (uint8_t& b : fast.memory)
+            b = uint8_t(rnd.Word());
+        Surface reference(fast);
+        RasterState s = FullClip(fast);
+        s.texture = &texture.buffer;
+        s.blend = true;
+        s.source = Blend::SrcAlpha;
+        s.destination = Blend::InvSrcAlpha;
+        std::vector<ScreenVertex> v;
+        int quads = 0, loose = 0;
+        for (int i = 0; i < 2000; ++i) {
+            const float x = float(rnd.Int(-40, 300)), y = float(rnd.Int(-40, 200));
+            const uint32_t colour = (rnd.Word() << 24) | 0xFFFFFF;
+            if (i % 50 == 49) { // two triangles that make no rectangle
+                v.push_back({x, y, colour, 0, 0});
+                v.push_back({x + 30, y + 5, colour, 1, 0});
+                v.push_back({x + 3, y + 28, colour, 0, 1});
+                v.push_back({x + 30, y + 5, colour, 1, 0});
+                v.push_back({x + 33, y + 33, colour, 1, 1});
+                v.push_back({x + 3, y + 28, colour, 0, 1});
+                loose += 2;
+            } else {
+                AddQuad(v, x, y, x + 32, y + 32, colour);
+                ++quads;
+            }
+        }
+        v.push_back({0, 0, 0xFFFFFFFF, 0, 0});
+        v.push_back({9, 0, 0xFFFFFFFF, 1, 0});
+        DrawStats stats;
+        Render(Rasteriser::Fast, fast, s, Topology::TriangleList, v, &stats);
+        Render(Rasteriser::Reference, reference, s, Topology::TriangleList, v);
+        EXPECT_EQ(stats.rectangles, quads);
+        EXPECT_EQ(stats.triangles, loose);
+        EXPECT_TRUE(fast.memory == reference.memory) << "target " << int(format);
+    }
+}
+
 // Pairs of list triangles that look like a sprite's quad on the screen vertices but are not a
 // rectangle once snapped, or not quite a quad: each takes the way its snapped vertices call for
 // and gives the reference's pixels.
