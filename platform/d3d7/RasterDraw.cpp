@@ -584,8 +584,14 @@ struct Primitive {
 // A list's rows [0, height) cut into count bands: band b holds rows [Top(b), Top(b + 1)).
 struct Bands {
     int height, count;
+    std::vector<int> of; // each row's band
+
+    Bands(int rows, int bands) : height(rows), count(bands), of(size_t(rows)) {
+        for (int b = 0; b < count; ++b)
+            std::fill(of.begin() + Top(b), of.begin() + Top(b + 1), b);
+    }
     int Top(int band) const { return int(int64_t(height) * band / count); }
-    int Of(int row) const { return int((int64_t(row + 1) * count - 1) / height); }
+    int Of(int row) const { return of[size_t(row)]; }
 };
 
 } // namespace
@@ -1033,7 +1039,7 @@ void DrawList::DrawAll(DrawStats* stats) {
         rowBytes = std::max(rowBytes, long(entries_[i]->target.pitch));
     }
     if (height == 0) return;
-    const Bands bands{height, BandCount(WorkerThreads(), height, rowBytes, CacheBytes())};
+    const Bands bands(height, BandCount(WorkerThreads(), height, rowBytes, CacheBytes()));
     RunJobs(int(used_), [&](int i) {
         Entry& e = *entries_[size_t(i)];
         e.Record();
