@@ -4,6 +4,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/d3d7/Performance.h"
@@ -68,7 +69,28 @@ const NarrowingTables& Narrowing() {
     return tables;
 }
 
-// Eight R5G6B5 pixels to eight 0xFFRRGGBB words, widened by bit replication as the tables do.
+// The window surface is read next by the X server, not by us: whole 16-byte blocks are written
+// past this core's cache (non-temporal stores), which also spares reading the old pixels in
+// first. A band of rows ends with a store fence.
+inline void StoreBlock(uint8_t* out, __m128i v) {
+    _mm_stream_si128(reinterpret_cast<__m128i*>(out), v);
+}
+
+// Bytes from in to out, the part of out on 16-byte boundaries in whole blocks past the cache.
+void CopyPastCache(uint8_t* out, const uint8_t* in, size_t bytes) {
+    const size_t head = std::min(bytes, (16 - (reinterpret_cast<uintptr_t>(out) & 15)) & 15);
+    std::memcpy(out, in, head);
+    size_t i = head;
+    for (; i + 64 <= bytes; i += 64)
+        for (size_t k = 0; k < 64; k += 16)
+            StoreBlock(out + i + k, _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + k)));
+    for (; i + 16 <= bytes; i += 16)
+        StoreBlock(out + i, _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
+    std::memcpy(out + i, in + i, bytes - i);
+}
+
+// Eight R5G6B5 pixels to eight 0xFFRRGGBB words at out, on a 16-byte boundary, widened by bit
+// replication as the tables do.
 inline void Widen8(const uint8_t* in, uint8_t* out) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
     const __m128i r5 = _mm_srli_epi16(v, 11);
@@ -79,8 +101,8 @@ inline void Widen8(const uint8_t* in, uint8_t* out) {
     const __m128i b = _mm_or_si128(_mm_slli_epi16(b5, 3), _mm_srli_epi16(b5, 2));
     const __m128i bg = _mm_or_si128(b, _mm_slli_epi16(g, 8));
     const __m128i rx = _mm_or_si128(r, _mm_set1_epi16(short(0xFF00)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(bg, rx));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi16(bg, rx));
+    StoreBlock(out, _mm_unpacklo_epi16(bg, rx));
+    StoreBlock(out + 16, _mm_unpackhi_epi16(bg, rx));
 }
 
 enum class WindowFormat { Xrgb8888, Rgb565, Other };
@@ -97,19 +119,21 @@ WindowFormat Classify(const SDL_PixelFormat* format) {
 void ConvertRow(const uint8_t* in, PixelFormat from, uint8_t* out, const SDL_PixelFormat* to, WindowFormat kind,
                 int count) {
     if (kind == WindowFormat::Xrgb8888 && (from == PixelFormat::X8R8G8B8 || from == PixelFormat::A8R8G8B8)) {
-        std::memcpy(out, in, size_t(count) * 4);
+        CopyPastCache(out, in, size_t(count) * 4);
         return;
     }
     if (kind == WindowFormat::Rgb565 && from == PixelFormat::R5G6B5) {
-        std::memcpy(out, in, size_t(count) * 2);
+        CopyPastCache(out, in, size_t(count) * 2);
         return;
     }
     if (kind == WindowFormat::Xrgb8888 && from == PixelFormat::R5G6B5) {
-        int x = 0;
-        for (; x + 8 <= count; x += 8) Widen8(in + 2 * x, out + 4 * x);
         const WideningTables& t = Widening();
         auto* target = reinterpret_cast<uint32_t*>(out);
-        for (; x < count; ++x) target[x] = 0xFF000000u | t.low[in[2 * x]] | t.high[in[2 * x + 1]];
+        auto widen = [&](int x) { target[x] = 0xFF000000u | t.low[in[2 * x]] | t.high[in[2 * x + 1]]; };
+        int x = 0;
+        for (; x < count && (reinterpret_cast<uintptr_t>(target + x) & 15) != 0; ++x) widen(x);
+        for (; x + 8 <= count; x += 8) Widen8(in + 2 * x, out + 4 * x);
+        for (; x < count; ++x) widen(x);
         return;
     }
     if (kind == WindowFormat::Rgb565 && (from == PixelFormat::X8R8G8B8 || from == PixelFormat::A8R8G8B8)) {
@@ -201,6 +225,7 @@ void Present(HWND window, const PixelBuffer& image, const RECT& source, int x, i
                            size_t(visible.x) * surface->format->BytesPerPixel;
             ConvertRow(in, image.format, out, surface->format, kind, visible.w);
         }
+        _mm_sfence();
     });
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     SDL_UpdateWindowSurfaceRects(window->sdl, &visible, 1);
