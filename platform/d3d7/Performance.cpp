@@ -1,10 +1,15 @@
 // The speed settings and the worker threads behind them.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "platform/d3d7/Performance.h"
 #include "platform/d3d7/Workers.h"
@@ -38,9 +43,29 @@ int Cores() {
 
 int ThreadsFor(int setting) { return setting > 0 ? setting : Cores(); }
 
+// Waits while busy() holds, awake, for at most about limit: a frame's batches follow one another
+// closely, and waking a sleeping thread costs tens of microseconds. Returns whether busy() ended.
+template <class Busy> bool SpinWhile(Busy busy, std::chrono::microseconds limit) {
+    const auto start = std::chrono::steady_clock::now();
+    for (unsigned i = 1;; ++i) {
+        if (!busy()) return true;
+#if defined(__x86_64__) || defined(__i386__)
+        _mm_pause();
+#else
+        std::this_thread::yield();
+#endif
+        if (i % 64 == 0 && std::chrono::steady_clock::now() - start > limit) return false;
+    }
+}
+
+// How long a worker waits awake for the next batch (about a frame's own work at 2000 sprites),
+// and how long the caller waits awake for its batch's last jobs.
+constexpr std::chrono::microseconds WorkerSpin{1000}, CallerSpin{200};
+
 // A fixed set of threads that wait for a batch of jobs, take them one at a time from a shared
 // counter, and report back when the batch is done. One batch at a time: callers queue on
-// batchMutex_.
+// batchMutex_. The counts that threads wait on are atomic so that they can be watched without
+// the lock; they change under it, so that the condition variables miss no change.
 class Pool {
 public:
     ~Pool() { Resize(0); }
@@ -63,6 +88,7 @@ public:
         }
         wake_.notify_all();
         Work(job, count);
+        SpinWhile([&] { return running_.load() != 0; }, CallerSpin);
         std::unique_lock<std::mutex> lock(mutex_);
         done_.wait(lock, [&] { return running_ == 0; });
         job_ = nullptr;
@@ -79,6 +105,7 @@ private:
         for (;;) {
             const std::function<void(int)>* job;
             int count;
+            SpinWhile([&] { return !stop_.load() && generation_.load() == seen; }, WorkerSpin);
             {
                 std::unique_lock<std::mutex> lock(mutex_);
                 wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
@@ -113,9 +140,9 @@ private:
     std::vector<std::thread> threads_;
     const std::function<void(int)>* job_ = nullptr;
     int count_ = 0;
-    int running_ = 0;
-    unsigned generation_ = 0;
-    bool stop_ = false;
+    std::atomic<int> running_{0};
+    std::atomic<unsigned> generation_{0};
+    std::atomic<bool> stop_{false};
     std::atomic<int> next_{0};
 };
 
