@@ -3,11 +3,14 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
 #include "platform/d3d7/Objects.h"
+#include "platform/d3d7/Performance.h"
 #include "platform/d3d7/PixelFormats.h"
+#include "platform/d3d7/Workers.h"
 
 namespace d3d7 {
 
@@ -534,6 +537,22 @@ bool Device::ProjectAllInside(const VertexLayout& layout, const uint8_t* data, D
     return true;
 }
 
+// A long draw is projected on every thread, each taking a run of vertices of its own.
+bool Device::ProjectAllInsideOnThreads(const VertexLayout& layout, const uint8_t* data, DWORD count,
+                                       ScreenVertex* out) const {
+    constexpr DWORD RunVertices = 4096; // the fewest a thread is woken for
+    const int runs = int(std::min<DWORD>(DWORD(WorkerThreads()), (count + RunVertices - 1) / RunVertices));
+    if (runs <= 1) return ProjectAllInside(layout, data, count, out);
+    std::atomic<bool> inside{true};
+    RunJobs(runs, [&](int run) {
+        const DWORD first = DWORD(uint64_t(count) * unsigned(run) / unsigned(runs));
+        const DWORD last = DWORD(uint64_t(count) * unsigned(run + 1) / unsigned(runs));
+        if (!ProjectAllInside(layout, data + size_t(first) * size_t(layout.stride), last - first, out + first))
+            inside.store(false);
+    });
+    return inside.load();
+}
+
 bool Device::Culled(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) const {
     DWORD mode = renderStates_[D3DRENDERSTATE_CULLMODE];
     if (mode != D3DCULL_CW && mode != D3DCULL_CCW) return false;
@@ -613,7 +632,7 @@ HRESULT Device::Submit(D3DPRIMITIVETYPE type, const VertexLayout& layout, const 
             for (DWORD i = 0; i < count; ++i)
                 screen_[i] = ToScreen(TransformVertex(layout, data + size_t(i) * size_t(layout.stride)));
         } else {
-            allInside = ProjectAllInside(layout, data, count, screen_.data());
+            allInside = ProjectAllInsideOnThreads(layout, data, count, screen_.data());
         }
         if (allInside) {
             Topology topology = type == D3DPT_TRIANGLESTRIP ? Topology::TriangleStrip : ListOf(type);

@@ -269,6 +269,8 @@ private:
     void EmitLine(const ClipVertex& a, const ClipVertex& b);
     ScreenVertex ToScreen(const ClipVertex& v) const;
     bool ProjectAllInside(const VertexLayout& layout, const uint8_t* data, DWORD count, ScreenVertex* out) const;
+    bool ProjectAllInsideOnThreads(const VertexLayout& layout, const uint8_t* data, DWORD count,
+                                   ScreenVertex* out) const;
     // After something was recorded: drawn at once outside a scene, else marked pending.
     void Recorded();
 

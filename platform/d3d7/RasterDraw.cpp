@@ -625,7 +625,8 @@ struct DrawList::Entry {
     void Reset() {
         fill = false;
         prepared.clear();
-        given.clear();
+        // given keeps its vertices: it is overwritten whole, and a draw that hands its vertices
+        // over gets a vector of the size it last had back to fill.
         from = nullptr;
         count = 0;
         vertices.clear();

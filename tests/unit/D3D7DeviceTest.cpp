@@ -6,6 +6,7 @@
 
 #include "platform/d3d7/ColorRules.h"
 #include "platform/d3d7/Objects.h"
+#include "platform/d3d7/Performance.h"
 #include "tests/unit/D3D7Helpers.h"
 #include "tests/unit/D3D7Spies.h"
 
@@ -231,7 +232,9 @@ TEST_F(D3D7Device, TransformsComposeInRowVectorOrderThenMapThroughTheViewport) {
 
 // Draws with every vertex inside the clip volume and no culling take a one-pass projection; with
 // culling they take the general way through clipping. Under a perspective projection (w other than
-// 1, different per vertex) and an off-centre viewport both give the same pixels.
+// 1, different per vertex) and an off-centre viewport both give the same pixels. A draw this long
+// is projected on every thread in runs of its own; a triangle outside the volume in the last run
+// sends the whole draw the general way.
 TEST_F(D3D7Device, TheOnePassProjectionMatchesTheGeneralWay) {
     Open(96, 80, X8R8G8B8());
     D3DMATRIX projection{};
@@ -270,11 +273,24 @@ TEST_F(D3D7Device, TheOnePassProjectionMatchesTheGeneralWay) {
             for (int x = 0; x < width; ++x) pixels.push_back(Rgb(x, y));
         return pixels;
     };
-    const std::vector<uint32_t> onePass = draw(D3DCULL_NONE), general = draw(D3DCULL_CW);
-    size_t drawn = 0;
-    for (uint32_t p : onePass) drawn += p != (kBackground & 0xFFFFFF);
-    EXPECT_GT(drawn, size_t(1000));
-    EXPECT_TRUE(onePass == general);
+    for (int copy = 1; copy < 75; ++copy) // the same triangles in other colours: a draw long enough for runs
+        for (size_t k = 0; k < 120; ++k) {
+            triangles.push_back(triangles[k]);
+            triangles.back().color ^= uint32_t(copy) * 0x10204u;
+        }
+    for (bool outside : {false, true}) {
+        if (outside) // a triangle near the end behind the viewer, which clipping drops whole
+            for (size_t k = triangles.size() - 90; k < triangles.size() - 87; ++k) triangles[k].z = -triangles[k].z;
+        const std::vector<uint32_t> general = draw(D3DCULL_CW);
+        size_t drawn = 0;
+        for (uint32_t p : general) drawn += p != (kBackground & 0xFFFFFF);
+        EXPECT_GT(drawn, size_t(1000));
+        for (int threads : {1, 2, 3}) {
+            d3d7::SetWorkerThreads(threads);
+            EXPECT_TRUE(draw(D3DCULL_NONE) == general) << threads << " threads, outside " << outside;
+        }
+        d3d7::SetWorkerThreads(0);
+    }
 }
 
 // The engine's blit: a 32 x 32 strip in local space, moved by the world half a pixel up and
