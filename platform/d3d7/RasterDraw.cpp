@@ -617,10 +617,11 @@ struct DrawList::Entry {
     Topology topology = Topology::TriangleList;
     std::vector<FixedVertex> vertices;
     std::vector<Rect> rects;
-    std::vector<Primitive> primitives;
-    // The primitives each band of rows meets, in draw order: band b's are
-    // binned[binStart[b]] … binned[binStart[b + 1] - 1].
-    std::vector<int> binStart, binned;
+    // The primitives each band of rows meets, in draw order, band by band: a band reads its own
+    // list straight through. A primitive that meets no row of the clip goes to the band of the
+    // row that counts it, so that statistics see every primitive.
+    std::vector<std::vector<Primitive>> bins;
+    const Bands* bands = nullptr; // while the entry is taken apart
 
     void Reset() {
         fill = false;
@@ -631,10 +632,11 @@ struct DrawList::Entry {
         count = 0;
         vertices.clear();
         rects.clear();
-        primitives.clear();
+        for (std::vector<Primitive>& bin : bins)
+            bin.clear();
     }
-    void Record();
-    void Bin(const Bands& bands);
+    void Record(const Bands& bands);
+    void Keep(const Primitive& p);
     void DrawRows(int top, int bottom, int band, DrawStats* stats) const;
     void FillRows(int top, int bottom) const;
 };
@@ -757,8 +759,8 @@ void RecordPrimitives(Entry& e, const ScreenVertex* vertices, int count, Topolog
         for (int i = 0; i < n; i += points ? 1 : 2) {
             // Lines may step anywhere between their ends; every band walks them.
             const int row = points ? PointPixel(e.vertices[size_t(i)].y) : clip.top;
-            e.primitives.push_back(points ? Place(clip, PrimitiveType::Point, i, row, row + 1)
-                                          : Place(clip, PrimitiveType::Line, i, clip.top, clip.bottom));
+            e.Keep(points ? Place(clip, PrimitiveType::Point, i, row, row + 1)
+                          : Place(clip, PrimitiveType::Line, i, clip.top, clip.bottom));
         }
         return;
     }
@@ -799,16 +801,15 @@ void RecordPrimitives(Entry& e, const ScreenVertex* vertices, int count, Topolog
             }
         }
         if (isRect) {
-            e.primitives.push_back(Place(clip, PrimitiveType::Rectangle, int(e.rects.size()),
-                                         int(CeilDiv(rect.ylo, SubPixel)), int(CeilDiv(rect.yhi, SubPixel))));
+            e.Keep(Place(clip, PrimitiveType::Rectangle, int(e.rects.size()), int(CeilDiv(rect.ylo, SubPixel)),
+                         int(CeilDiv(rect.yhi, SubPixel))));
             e.rects.push_back(rect);
             k += 2;
             continue;
         }
         Triangle t;
         if (SetupTriangle(v[0], v[1], v[2], &t)) {
-            e.primitives.push_back(
-                Place(clip, PrimitiveType::Triangle, int(e.vertices.size()), t.top, t.bottom + 1));
+            e.Keep(Place(clip, PrimitiveType::Triangle, int(e.vertices.size()), t.top, t.bottom + 1));
             e.vertices.insert(e.vertices.end(), v, v + 3);
         }
         ++k;
@@ -831,26 +832,13 @@ void DrawList::Entry::FillRows(int top, int bottom) const {
     }
 }
 
-// Sorts the primitives into the bands their rows meet. One that meets no row of the clip still
-// goes to the band of the row that counts it, so that statistics see every primitive.
-void DrawList::Entry::Bin(const Bands& bands) {
-    binStart.assign(size_t(bands.count) + 1, 0);
-    auto each = [&](const Primitive& p, auto&& add) {
-        if (p.top >= p.bottom) {
-            add(bands.Of(p.countRow));
-            return;
-        }
-        for (int b = bands.Of(p.top), last = bands.Of(p.bottom - 1); b <= last; ++b)
-            add(b);
-    };
-    for (const Primitive& p : primitives)
-        each(p, [&](int b) { ++binStart[size_t(b) + 1]; });
-    for (size_t b = 1; b < binStart.size(); ++b)
-        binStart[b] += binStart[b - 1];
-    binned.resize(size_t(binStart.back()));
-    std::vector<int> next(binStart.begin(), binStart.end() - 1);
-    for (size_t i = 0; i < primitives.size(); ++i)
-        each(primitives[i], [&](int b) { binned[size_t(next[size_t(b)]++)] = int(i); });
+void DrawList::Entry::Keep(const Primitive& p) {
+    if (p.top >= p.bottom) {
+        bins[size_t(bands->Of(p.countRow))].push_back(p);
+        return;
+    }
+    for (int b = bands->Of(p.top), last = bands->Of(p.bottom - 1); b <= last; ++b)
+        bins[size_t(b)].push_back(p);
 }
 
 void DrawList::Entry::DrawRows(int top, int bottom, int band, DrawStats* stats) const {
@@ -887,15 +875,13 @@ void DrawList::Entry::DrawRows(int top, int bottom, int band, DrawStats* stats) 
     auto fragment = [&](const Fragment& f) { DrawFragment(c, f); };
     // A band draws a scattered few of the rectangles, which are past the caches by then: each is
     // fetched a few primitives ahead of its turn.
-    constexpr int ahead = 16;
-    const int* const walk = binned.data() + binStart[size_t(band)];
-    const int count = binStart[size_t(band) + 1] - binStart[size_t(band)];
-    for (int i = 0; i < count; ++i) {
-        if (i + ahead < count) {
-            const Primitive& next = primitives[size_t(walk[i + ahead])];
-            if (next.type == PrimitiveType::Rectangle) __builtin_prefetch(&rects[size_t(next.index)]);
-        }
-        const Primitive& p = primitives[size_t(walk[i])];
+    constexpr size_t ahead = 16;
+    const std::vector<Primitive>& bin = bins[size_t(band)];
+    const size_t count = bin.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + ahead < count && bin[i + ahead].type == PrimitiveType::Rectangle)
+            __builtin_prefetch(&rects[size_t(bin[i + ahead].index)]);
+        const Primitive& p = bin[i];
         c.stats = stats && p.countRow >= top && p.countRow < bottom ? stats : nullptr;
         if (!c.stats && (bandEmpty || p.bottom <= c.clip.top || p.top >= c.clip.bottom)) continue;
         switch (p.type) {
@@ -987,8 +973,11 @@ DrawList::Entry* DrawList::Begin(const PixelBuffer& target, const RasterState& s
 
 // Takes the call apart: primitives found, span loops' kind chosen, texels prepared. Runs when
 // the list is drawn, one entry a job, so that this work too is spread over the threads.
-void DrawList::Entry::Record() {
-    if (fill || count == 0) return;
+void DrawList::Entry::Record(const Bands& rows) {
+    if (fill) return;
+    bins.resize(size_t(rows.count));
+    if (count == 0) return;
+    bands = &rows;
     const ScreenVertex* v = from;
     // The call's diffuse colours decide how much modulation the span loop does.
     bool white = true, whiteRgb = true, single = true;
@@ -1042,9 +1031,7 @@ void DrawList::DrawAll(DrawStats* stats) {
     if (height == 0) return;
     const Bands bands(height, BandCount(WorkerThreads(), height, rowBytes, CacheBytes()));
     RunJobs(int(used_), [&](int i) {
-        Entry& e = *entries_[size_t(i)];
-        e.Record();
-        if (!e.fill) e.Bin(bands);
+        entries_[size_t(i)]->Record(bands);
     });
     std::vector<DrawStats> counts(static_cast<size_t>(bands.count));
     RunJobs(bands.count, [&](int band) {
