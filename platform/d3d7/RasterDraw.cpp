@@ -25,6 +25,7 @@
 #include "platform/d3d7/Raster.h"
 #include "platform/d3d7/RasterSetup.h"
 #include "platform/d3d7/SpanLoops.h"
+#include "platform/d3d7/StreamList.h"
 #include "platform/d3d7/Workers.h"
 
 namespace d3d7 {
@@ -573,11 +574,10 @@ uint32_t TexelAt(const TextureInfo& t, int x, int y) {
 enum class PrimitiveType : uint8_t { Rectangle, Triangle, Point, Line };
 
 // One primitive of a recorded draw, in draw order, with the rows it may touch: a band outside
-// them skips it. Statistics count it in the band holding countRow, so exactly once.
-struct Primitive {
-    int top, bottom; // rows [top, bottom) within the clip, possibly empty
-    int countRow;
-    int index; // into rects, or the first of its vertices
+// them skips it. Statistics count it in the band holding its top row, so exactly once.
+struct alignas(16) Primitive {
+    int top, bottom; // rows [top, bottom) within the clip, possibly empty; top counts it
+    int index;       // into rects, or the first of its vertices
     PrimitiveType type;
 };
 
@@ -616,11 +616,11 @@ struct DrawList::Entry {
     int count = 0;
     Topology topology = Topology::TriangleList;
     std::vector<FixedVertex> vertices;
-    std::vector<Rect> rects;
+    StreamList<Rect> rects;
     // The primitives each band of rows meets, in draw order, band by band: a band reads its own
     // list straight through. A primitive that meets no row of the clip goes to the band of the
     // row that counts it, so that statistics see every primitive.
-    std::vector<std::vector<Primitive>> bins;
+    std::vector<StreamList<Primitive>> bins;
     const Bands* bands = nullptr; // while the entry is taken apart
 
     void Reset() {
@@ -632,7 +632,7 @@ struct DrawList::Entry {
         count = 0;
         vertices.clear();
         rects.clear();
-        for (std::vector<Primitive>& bin : bins)
+        for (StreamList<Primitive>& bin : bins)
             bin.clear();
     }
     void Record(const Bands& bands);
@@ -652,7 +652,8 @@ Primitive Place(const ClipRect& clip, PrimitiveType type, int index, int top, in
     p.index = index;
     p.top = std::max(top, clip.top);
     p.bottom = std::min(bottom, clip.bottom);
-    p.countRow = std::min(std::max(top, clip.top), clip.bottom - 1);
+    // One that meets no row of the clip is counted in the nearest row.
+    if (p.top >= p.bottom) p.top = p.bottom = std::min(p.top, clip.bottom - 1);
     return p;
 }
 
@@ -834,7 +835,7 @@ void DrawList::Entry::FillRows(int top, int bottom) const {
 
 void DrawList::Entry::Keep(const Primitive& p) {
     if (p.top >= p.bottom) {
-        bins[size_t(bands->Of(p.countRow))].push_back(p);
+        bins[size_t(bands->Of(p.top))].push_back(p);
         return;
     }
     for (int b = bands->Of(p.top), last = bands->Of(p.bottom - 1); b <= last; ++b)
@@ -876,13 +877,13 @@ void DrawList::Entry::DrawRows(int top, int bottom, int band, DrawStats* stats) 
     // A band draws a scattered few of the rectangles, which are past the caches by then: each is
     // fetched a few primitives ahead of its turn.
     constexpr size_t ahead = 16;
-    const std::vector<Primitive>& bin = bins[size_t(band)];
+    const StreamList<Primitive>& bin = bins[size_t(band)];
     const size_t count = bin.size();
     for (size_t i = 0; i < count; ++i) {
         if (i + ahead < count && bin[i + ahead].type == PrimitiveType::Rectangle)
             __builtin_prefetch(&rects[size_t(bin[i + ahead].index)]);
         const Primitive& p = bin[i];
-        c.stats = stats && p.countRow >= top && p.countRow < bottom ? stats : nullptr;
+        c.stats = stats && p.top >= top && p.top < bottom ? stats : nullptr;
         if (!c.stats && (bandEmpty || p.bottom <= c.clip.top || p.top >= c.clip.bottom)) continue;
         switch (p.type) {
         case PrimitiveType::Rectangle:
@@ -1032,6 +1033,7 @@ void DrawList::DrawAll(DrawStats* stats) {
     const Bands bands(height, BandCount(WorkerThreads(), height, rowBytes, CacheBytes()));
     RunJobs(int(used_), [&](int i) {
         entries_[size_t(i)]->Record(bands);
+        StreamList<Primitive>::Publish();
     });
     std::vector<DrawStats> counts(static_cast<size_t>(bands.count));
     RunJobs(bands.count, [&](int band) {
