@@ -69,11 +69,15 @@ template <Source Src> QUORREL_AVX2 inline Px16 LoadSource16(const uint8_t* p) {
 
 template <PixelFormat Target> QUORREL_AVX2 inline Px16 LoadTarget16(const uint8_t* p) {
     if constexpr (Target == PixelFormat::R5G6B5) {
+        // Each channel widened by bit replication, (c << 3) | (c >> 2) for five bits and
+        // (c << 2) | (c >> 4) for six, as the high half of a product with the channel left in
+        // place: c·33 / 4 and c·65 / 16, rounded down. The shifts these replace share their unit
+        // with the shuffles, which the loop is short of; the multipliers have room.
         const __m256i v = Load16Bit(p);
         Px16 x;
-        x.r = Widen16(_mm256_srli_epi16(v, 11), 3, 2);
-        x.g = Widen16(_mm256_and_si256(_mm256_srli_epi16(v, 5), _mm256_set1_epi16(63)), 2, 4);
-        x.b = Widen16(_mm256_and_si256(v, _mm256_set1_epi16(31)), 3, 2);
+        x.r = _mm256_mulhi_epu16(_mm256_and_si256(v, _mm256_set1_epi16(short(0xF800))), _mm256_set1_epi16(264));
+        x.g = _mm256_mulhi_epu16(_mm256_and_si256(v, _mm256_set1_epi16(0x07E0)), _mm256_set1_epi16(8320));
+        x.b = _mm256_mulhi_epu16(_mm256_mullo_epi16(v, _mm256_set1_epi16(2048)), _mm256_set1_epi16(264));
         return x;
     } else {
         return LoadArgb16(p);

@@ -396,6 +396,37 @@ TEST_P(RasterCompare, SpritesTakeTheRectangleLoopAndMatchTheReference) {
     }
 }
 
+// Every R5G6B5 value, read from the target, blended with a texture under an alpha of each
+// sprite's own and written back, gives what the reference gives: each channel widened exactly.
+TEST_P(RasterCompare, EveryR5G6B5TargetValueMatchesTheReference) {
+    Surface fast(256, 256, PixelFormat::R5G6B5);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            fast.SetRaw(x, y, uint32_t(y * 256 + x));
+    Surface reference(fast);
+    Surface texture(32, 32, PixelFormat::A8R8G8B8);
+    Random rnd(565);
+    for (uint8_t& b : texture.memory)
+        b = uint8_t(rnd.Word());
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            texture.At(x, y)[3] |= 1; // no texel fully clear
+    RasterState s = FullClip(fast);
+    s.texture = &texture.buffer;
+    s.blend = true;
+    s.source = Blend::SrcAlpha;
+    s.destination = Blend::InvSrcAlpha;
+    std::vector<ScreenVertex> v;
+    for (int y = 0; y < 256; y += 32)
+        for (int x = 0; x < 256; x += 32)
+            AddQuad(v, float(x), float(y), float(x + 32), float(y + 32), uint32_t(64 + x / 2 + y / 8) << 24 | 0xFFFFFF);
+    Render(Rasteriser::Fast, fast, s, Topology::TriangleList, v);
+    Render(Rasteriser::Reference, reference, s, Topology::TriangleList, v);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            ASSERT_EQ(fast.Raw(x, y), reference.Raw(x, y)) << "target value " << y * 256 + x;
+}
+
 // A call long enough to be taken apart in pieces on several threads: sprites, triangles that
 // are no rectangle, a pair split across no boundary, and two vertices left over at the end. The
 // pieces draw what the whole list draws, and every primitive is counted once.
