@@ -1035,8 +1035,20 @@ void DrawList::DrawAll(DrawStats* stats) {
         entries_[size_t(i)]->Record(bands);
         StreamList<Primitive>::Publish();
     });
+    // The bands with the most to draw first, so that the threads run out of work at about the
+    // same time instead of one waiting while another draws a last large band.
+    std::vector<size_t> work(size_t(bands.count), 0);
+    for (size_t i = 0; i < used_; ++i)
+        if (!entries_[i]->fill)
+            for (size_t b = 0; b < work.size(); ++b)
+                work[b] += entries_[i]->bins[b].size();
+    std::vector<int> order(size_t(bands.count));
+    for (int b = 0; b < bands.count; ++b)
+        order[size_t(b)] = b;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return work[size_t(a)] > work[size_t(b)]; });
     std::vector<DrawStats> counts(static_cast<size_t>(bands.count));
-    RunJobs(bands.count, [&](int band) {
+    RunJobs(bands.count, [&](int job) {
+        const int band = order[size_t(job)];
         for (size_t i = 0; i < used_; ++i)
             entries_[i]->DrawRows(bands.Top(band), bands.Top(band + 1), band,
                                   stats ? &counts[size_t(band)] : nullptr);
