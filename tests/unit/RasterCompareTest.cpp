@@ -396,6 +396,16 @@ TEST_P(RasterCompare, SpritesTakeTheRectangleLoopAndMatchTheReference) {
     }
 }
 
+// The whole target, the texture point-sampled and blended source over, as sprites are drawn.
+RasterState SourceOver(Surface& target, Surface& texture) {
+    RasterState s = FullClip(target);
+    s.texture = &texture.buffer;
+    s.blend = true;
+    s.source = Blend::SrcAlpha;
+    s.destination = Blend::InvSrcAlpha;
+    return s;
+}
+
 // Every R5G6B5 value, read from the target, blended with a texture under an alpha of each
 // sprite's own and written back, gives what the reference gives: each channel widened exactly.
 TEST_P(RasterCompare, EveryR5G6B5TargetValueMatchesTheReference) {
@@ -411,11 +421,7 @@ TEST_P(RasterCompare, EveryR5G6B5TargetValueMatchesTheReference) {
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x)
             texture.At(x, y)[3] |= 1; // no texel fully clear
-    RasterState s = FullClip(fast);
-    s.texture = &texture.buffer;
-    s.blend = true;
-    s.source = Blend::SrcAlpha;
-    s.destination = Blend::InvSrcAlpha;
+    const RasterState s = SourceOver(fast, texture);
     std::vector<ScreenVertex> v;
     for (int y = 0; y < 256; y += 32)
         for (int x = 0; x < 256; x += 32)
@@ -441,11 +447,7 @@ TEST_P(RasterCompare, LongListsTakenApartInPiecesMatchTheReference) {
         for (uint8_t& b : fast.memory)
             b = uint8_t(rnd.Word());
         Surface reference(fast);
-        RasterState s = FullClip(fast);
-        s.texture = &texture.buffer;
-        s.blend = true;
-        s.source = Blend::SrcAlpha;
-        s.destination = Blend::InvSrcAlpha;
+        const RasterState s = SourceOver(fast, texture);
         std::vector<ScreenVertex> v;
         int quads = 0, loose = 0;
         for (int i = 0; i < 2000; ++i) {
