@@ -78,8 +78,9 @@ class DrawList;
 
 // How many bands of rows a list's rows are drawn in: at least one per thread, a whole number per
 // thread, and enough that a band of rows rowBytes long fills at most half of cacheBytes (0:
-// unknown, one band per thread). Every band walks the whole list, so more bands cost a little
-// each; what they buy is a band's target rows staying in the cache while its sprites are drawn.
+// unknown, one band per thread). A sprite across a band's edge is set up in each band it meets,
+// so more bands cost a little each; what they buy is a band's target rows staying in the cache
+// while its sprites are drawn.
 int BandCount(int threads, int rows, long rowBytes, long cacheBytes);
 
 // Draws kept until the list is drawn, then taken apart once each (positions snapped, rectangles

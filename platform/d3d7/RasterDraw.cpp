@@ -621,7 +621,6 @@ struct DrawList::Entry {
     // list straight through. A primitive that meets no row of the clip goes to the band of the
     // row that counts it, so that statistics see every primitive.
     std::vector<StreamList<Primitive>> bins;
-    const Bands* bands = nullptr; // while the entry is taken apart
 
     void Reset() {
         fill = false;
@@ -636,7 +635,7 @@ struct DrawList::Entry {
             bin.clear();
     }
     void Record(const Bands& bands);
-    void Keep(const Primitive& p);
+    void Keep(const Primitive& p, const Bands& bands);
     void DrawRows(int top, int bottom, int band, DrawStats* stats) const;
     void FillRows(int top, int bottom) const;
 };
@@ -747,7 +746,7 @@ bool AsRectangle(const SnappedQuad& q, const ScreenVertex* v, bool textured, Rec
     return true;
 }
 
-void RecordPrimitives(Entry& e, const ScreenVertex* vertices, int count, Topology topology) {
+void RecordPrimitives(Entry& e, const Bands& bands, const ScreenVertex* vertices, int count, Topology topology) {
     const bool textured = e.info.bits != nullptr;
     const int tw = e.info.width, th = e.info.height;
     auto fixed = [&](int i) { return ToFixedVertex(vertices[i], tw, th); };
@@ -761,7 +760,8 @@ void RecordPrimitives(Entry& e, const ScreenVertex* vertices, int count, Topolog
             // Lines may step anywhere between their ends; every band walks them.
             const int row = points ? PointPixel(e.vertices[size_t(i)].y) : clip.top;
             e.Keep(points ? Place(clip, PrimitiveType::Point, i, row, row + 1)
-                          : Place(clip, PrimitiveType::Line, i, clip.top, clip.bottom));
+                          : Place(clip, PrimitiveType::Line, i, clip.top, clip.bottom),
+                   bands);
         }
         return;
     }
@@ -803,14 +803,15 @@ void RecordPrimitives(Entry& e, const ScreenVertex* vertices, int count, Topolog
         }
         if (isRect) {
             e.Keep(Place(clip, PrimitiveType::Rectangle, int(e.rects.size()), int(CeilDiv(rect.ylo, SubPixel)),
-                         int(CeilDiv(rect.yhi, SubPixel))));
+                         int(CeilDiv(rect.yhi, SubPixel))),
+                   bands);
             e.rects.push_back(rect);
             k += 2;
             continue;
         }
         Triangle t;
         if (SetupTriangle(v[0], v[1], v[2], &t)) {
-            e.Keep(Place(clip, PrimitiveType::Triangle, int(e.vertices.size()), t.top, t.bottom + 1));
+            e.Keep(Place(clip, PrimitiveType::Triangle, int(e.vertices.size()), t.top, t.bottom + 1), bands);
             e.vertices.insert(e.vertices.end(), v, v + 3);
         }
         ++k;
@@ -833,12 +834,12 @@ void DrawList::Entry::FillRows(int top, int bottom) const {
     }
 }
 
-void DrawList::Entry::Keep(const Primitive& p) {
+void DrawList::Entry::Keep(const Primitive& p, const Bands& bands) {
     if (p.top >= p.bottom) {
-        bins[size_t(bands->Of(p.top))].push_back(p);
+        bins[size_t(bands.Of(p.top))].push_back(p);
         return;
     }
-    for (int b = bands->Of(p.top), last = bands->Of(p.bottom - 1); b <= last; ++b)
+    for (int b = bands.Of(p.top), last = bands.Of(p.bottom - 1); b <= last; ++b)
         bins[size_t(b)].push_back(p);
 }
 
@@ -974,11 +975,10 @@ DrawList::Entry* DrawList::Begin(const PixelBuffer& target, const RasterState& s
 
 // Takes the call apart: primitives found, span loops' kind chosen, texels prepared. Runs when
 // the list is drawn, one entry a job, so that this work too is spread over the threads.
-void DrawList::Entry::Record(const Bands& rows) {
+void DrawList::Entry::Record(const Bands& bands) {
     if (fill) return;
-    bins.resize(size_t(rows.count));
+    bins.resize(size_t(bands.count));
     if (count == 0) return;
-    bands = &rows;
     const ScreenVertex* v = from;
     // The call's diffuse colours decide how much modulation the span loop does.
     bool white = true, whiteRgb = true, single = true;
@@ -988,7 +988,7 @@ void DrawList::Entry::Record(const Bands& rows) {
         single = single && v[i].diffuse == v[0].diffuse;
     }
     kind = white ? Kind::White : (whiteRgb ? Kind::WhiteRgb : Kind::Constant);
-    RecordPrimitives(*this, v, count, topology);
+    RecordPrimitives(*this, bands, v, count, topology);
     // One colour over one point-sampled texture with rectangles to draw: prepare the texels, unless
     // the texture is far larger than what the call could draw from it.
     const bool pointSampled = state.magFilter == Filter::Point || state.minFilter == Filter::Point;
@@ -1021,7 +1021,6 @@ void DrawList::Clear() {
     used_ = 0;
 }
 
-
 void DrawList::DrawAll(DrawStats* stats) {
     int height = 0;
     long rowBytes = 0;
@@ -1038,10 +1037,9 @@ void DrawList::DrawAll(DrawStats* stats) {
     // The bands with the most to draw first, so that the threads run out of work at about the
     // same time instead of one waiting while another draws a last large band.
     std::vector<size_t> work(size_t(bands.count), 0);
-    for (size_t i = 0; i < used_; ++i)
-        if (!entries_[i]->fill)
-            for (size_t b = 0; b < work.size(); ++b)
-                work[b] += entries_[i]->bins[b].size();
+    for (size_t i = 0; i < used_; ++i) // fills have no lists: they clear every band alike
+        for (size_t b = 0; b < entries_[i]->bins.size(); ++b)
+            work[b] += entries_[i]->bins[b].size();
     std::vector<int> order(size_t(bands.count));
     for (int b = 0; b < bands.count; ++b)
         order[size_t(b)] = b;

@@ -264,6 +264,16 @@ TEST_P(RasterCompare, FastPathsGiveTheReferencePixels) {
                 totals.stats.preparedRectangles, totals.stats.triangles, totals.stats.fragments);
 }
 
+// The whole target, the texture point-sampled and blended source over, as sprites are drawn.
+RasterState SourceOver(Surface& target, Surface& texture) {
+    RasterState s = FullClip(target);
+    s.texture = &texture.buffer;
+    s.blend = true;
+    s.source = Blend::SrcAlpha;
+    s.destination = Blend::InvSrcAlpha;
+    return s;
+}
+
 // Alpha 0 outside a disc of radius 12 around the middle of a 32 × 32 texture.
 void ClearOutsideDisc(Surface& texture) {
     const bool wide = texture.buffer.format == PixelFormat::A8R8G8B8;
@@ -295,11 +305,7 @@ TEST_P(RasterCompare, NarrowShapesMatchTheReferenceAtEveryOffset) {
         Surface fast(100, 40, format);
         std::fill(fast.memory.begin(), fast.memory.end(), uint8_t(0));
         Surface reference(fast);
-        RasterState s = FullClip(fast);
-        s.texture = &texture.buffer;
-        s.blend = true;
-        s.source = Blend::SrcAlpha;
-        s.destination = Blend::InvSrcAlpha;
+        RasterState s = SourceOver(fast, texture);
         std::vector<ScreenVertex> v;
         AddQuad(v, 0, 0, 32, 32, 0xC0FFFFFFu);
         AddQuad(v, 40, 3, 72, 35, 0x60FFFFFFu);
@@ -394,16 +400,6 @@ TEST_P(RasterCompare, SpritesTakeTheRectangleLoopAndMatchTheReference) {
         EXPECT_EQ(stats.directRectangles, c.direct);
         EXPECT_EQ(stats.triangles, c.triangles);
     }
-}
-
-// The whole target, the texture point-sampled and blended source over, as sprites are drawn.
-RasterState SourceOver(Surface& target, Surface& texture) {
-    RasterState s = FullClip(target);
-    s.texture = &texture.buffer;
-    s.blend = true;
-    s.source = Blend::SrcAlpha;
-    s.destination = Blend::InvSrcAlpha;
-    return s;
 }
 
 // Every R5G6B5 value, read from the target, blended with a texture under an alpha of each
@@ -532,11 +528,7 @@ TEST_P(RasterCompare, NearQuadsTakeTheWayTheirSnappedVerticesCallFor) {
         for (uint8_t& b : fast.memory)
             b = uint8_t(rnd.Word());
         Surface reference(fast);
-        RasterState s = FullClip(fast);
-        s.texture = &texture.buffer;
-        s.blend = true;
-        s.source = Blend::SrcAlpha;
-        s.destination = Blend::InvSrcAlpha;
+        RasterState s = SourceOver(fast, texture);
         DrawStats stats;
         Render(Rasteriser::Fast, fast, s, Topology::TriangleList, c.vertices, &stats);
         Render(Rasteriser::Reference, reference, s, Topology::TriangleList, c.vertices);
