@@ -1037,9 +1037,10 @@ void DrawList::DrawAll(DrawStats* stats) {
     // The bands with the most to draw first, so that the threads run out of work at about the
     // same time instead of one waiting while another draws a last large band.
     std::vector<size_t> work(size_t(bands.count), 0);
-    for (size_t i = 0; i < used_; ++i) // fills have no lists: they clear every band alike
-        for (size_t b = 0; b < entries_[i]->bins.size(); ++b)
-            work[b] += entries_[i]->bins[b].size();
+    for (size_t i = 0; i < used_; ++i) // a fill clears every band alike; its lists are old
+        if (!entries_[i]->fill)
+            for (size_t b = 0; b < work.size(); ++b)
+                work[b] += entries_[i]->bins[b].size();
     std::vector<int> order(size_t(bands.count));
     for (int b = 0; b < bands.count; ++b)
         order[size_t(b)] = b;
