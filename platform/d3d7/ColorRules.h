@@ -38,6 +38,24 @@ constexpr uint32_t Narrow6(uint32_t c) {
     return Mul8(c, 63);
 }
 
+// The span loops narrow with one product each. A rounding high product, (c·k + 2^14) >> 15
+// (pmulhrsw), gives Narrow5 with k = 3984 and Narrow6 with k = 8095; a plain high product,
+// ((c + j)·k) >> 16 (pmulhuw, all SSE2 has), gives Narrow5 with j = 4, k = 7973 and Narrow6 with
+// j = 2, k = 16193. Checked below for every c in 0..255, all the loops ever narrow.
+constexpr int Narrow5Rounding = 3984, Narrow6Rounding = 8095;
+constexpr int Narrow5Bias = 4, Narrow5High = 7973, Narrow6Bias = 2, Narrow6High = 16193;
+constexpr bool NarrowingProductsHold() {
+    for (uint32_t c = 0; c < 256; ++c) {
+        const bool rounding = ((c * Narrow5Rounding + 16384) >> 15) == Narrow5(c) &&
+                              ((c * Narrow6Rounding + 16384) >> 15) == Narrow6(c);
+        const bool high = (((c + Narrow5Bias) * Narrow5High) >> 16) == Narrow5(c) &&
+                          (((c + Narrow6Bias) * Narrow6High) >> 16) == Narrow6(c);
+        if (!rounding || !high) return false;
+    }
+    return true;
+}
+static_assert(NarrowingProductsHold());
+
 // Colours travel as 0xAARRGGBB with 8-bit channels.
 constexpr uint32_t Argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
     return (a << 24) | (r << 16) | (g << 8) | b;

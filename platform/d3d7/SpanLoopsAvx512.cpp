@@ -32,9 +32,46 @@ QUORREL_AVX512 inline __m512i Set32(int v) {
     return _mm512_set1_epi16(short(v));
 }
 
+// The constants the loops use every step, made once per call. Even with 32 registers the compiler
+// would otherwise build some of them again each step (a move and a broadcast); hidden from it
+// (Held), they stay in registers or on the stack and are read as operands.
+struct Constants32 {
+    __m512i half, by257, max, alpha, alpha4444, blueGreen, redAlpha, nibble;
+    __m512i six, five, narrow5, narrow6, xByte, toLanes, toMemory;
+};
+
+QUORREL_AVX512 inline __m512i Held(__m512i v) {
+    asm("" : "+v"(v));
+    return v;
+}
+
+QUORREL_AVX512 inline Constants32 MakeConstants32() {
+    Constants32 k;
+    k.half = Held(Set32(128));
+    k.by257 = Held(Set32(257));
+    k.max = Held(Set32(255));
+    k.alpha = Held(_mm512_set1_epi32(int(TargetXByte))); // the alpha byte of 0xAARRGGBB words
+    k.alpha4444 = Held(Set32(0xF000));
+    // Each 128-bit quarter's four 0xAARRGGBB words spread to 16-bit lanes, blue and green by the
+    // first, red and alpha by the second.
+    k.blueGreen =
+        Held(_mm512_broadcast_i32x4(_mm_setr_epi8(0, -1, 4, -1, 8, -1, 12, -1, 1, -1, 5, -1, 9, -1, 13, -1)));
+    k.redAlpha =
+        Held(_mm512_broadcast_i32x4(_mm_setr_epi8(2, -1, 6, -1, 10, -1, 14, -1, 3, -1, 7, -1, 11, -1, 15, -1)));
+    k.nibble = Held(Set32(15));
+    k.six = Held(Set32(63));
+    k.five = Held(Set32(31));
+    k.narrow5 = Held(Set32(Narrow5Rounding));
+    k.narrow6 = Held(Set32(Narrow6Rounding));
+    k.xByte = Held(Set32(0xFF00));
+    k.toLanes = Held(_mm512_setr_epi64(0, 4, 1, 5, 2, 6, 3, 7));
+    k.toMemory = Held(_mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7));
+    return k;
+}
+
 // Mul8 on 32 lanes, as ColorRules.h: (t · 257) >> 16 with t = a·b + 128.
-QUORREL_AVX512 inline __m512i Mul8x32(__m512i a, __m512i b) {
-    return _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_mullo_epi16(a, b), Set32(128)), Set32(257));
+QUORREL_AVX512 inline __m512i Mul8x32(__m512i a, __m512i b, const Constants32& k) {
+    return _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_mullo_epi16(a, b), k.half), k.by257);
 }
 
 struct Px32 {
@@ -42,24 +79,20 @@ struct Px32 {
 };
 
 // 32 16-bit pixels from memory order into lane order, and back.
-QUORREL_AVX512 inline __m512i Load16Bit(const uint8_t* p) {
-    return _mm512_permutexvar_epi64(_mm512_setr_epi64(0, 4, 1, 5, 2, 6, 3, 7), _mm512_loadu_si512(p));
+QUORREL_AVX512 inline __m512i Load16Bit(const uint8_t* p, const Constants32& k) {
+    return _mm512_permutexvar_epi64(k.toLanes, _mm512_loadu_si512(p));
 }
-QUORREL_AVX512 inline void Store16Bit(uint8_t* p, __m512i v) {
-    _mm512_storeu_si512(p, _mm512_permutexvar_epi64(_mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7), v));
+QUORREL_AVX512 inline void Store16Bit(uint8_t* p, __m512i v, const Constants32& k) {
+    _mm512_storeu_si512(p, _mm512_permutexvar_epi64(k.toMemory, v));
 }
 
 // Each 128-bit quarter's four pixels spread to words by byte shuffles, blue and green in one
 // register and red and alpha in another; joining the two loads' halves gives the lane order.
-QUORREL_AVX512 inline Px32 LoadArgb32(const uint8_t* p) {
+QUORREL_AVX512 inline Px32 LoadArgb32(const uint8_t* p, const Constants32& k) {
     const __m512i lo = _mm512_loadu_si512(p);
     const __m512i hi = _mm512_loadu_si512(p + 64);
-    const __m512i blueGreen =
-        _mm512_broadcast_i32x4(_mm_setr_epi8(0, -1, 4, -1, 8, -1, 12, -1, 1, -1, 5, -1, 9, -1, 13, -1));
-    const __m512i redAlpha =
-        _mm512_broadcast_i32x4(_mm_setr_epi8(2, -1, 6, -1, 10, -1, 14, -1, 3, -1, 7, -1, 11, -1, 15, -1));
-    const __m512i loBG = _mm512_shuffle_epi8(lo, blueGreen), hiBG = _mm512_shuffle_epi8(hi, blueGreen);
-    const __m512i loRA = _mm512_shuffle_epi8(lo, redAlpha), hiRA = _mm512_shuffle_epi8(hi, redAlpha);
+    const __m512i loBG = _mm512_shuffle_epi8(lo, k.blueGreen), hiBG = _mm512_shuffle_epi8(hi, k.blueGreen);
+    const __m512i loRA = _mm512_shuffle_epi8(lo, k.redAlpha), hiRA = _mm512_shuffle_epi8(hi, k.redAlpha);
     Px32 x;
     x.b = _mm512_unpacklo_epi64(loBG, hiBG);
     x.g = _mm512_unpackhi_epi64(loBG, hiBG);
@@ -73,12 +106,12 @@ template <int Left, int Right> QUORREL_AVX512 inline __m512i Widen(__m512i c) {
     return _mm512_or_si512(_mm512_slli_epi16(c, Left), _mm512_srli_epi16(c, Right));
 }
 
-template <Source Src> QUORREL_AVX512 inline Px32 LoadSource32(const uint8_t* p) {
+template <Source Src> QUORREL_AVX512 inline Px32 LoadSource32(const uint8_t* p, const Constants32& k) {
     if constexpr (Src == Source::Argb) {
-        return LoadArgb32(p);
+        return LoadArgb32(p, k);
     } else {
-        const __m512i v = Load16Bit(p);
-        const __m512i m = Set32(15);
+        const __m512i v = Load16Bit(p, k);
+        const __m512i m = k.nibble;
         Px32 x;
         x.a = Widen<4, 0>(_mm512_srli_epi16(v, 12));
         x.r = Widen<4, 0>(_mm512_and_si512(_mm512_srli_epi16(v, 8), m));
@@ -88,85 +121,89 @@ template <Source Src> QUORREL_AVX512 inline Px32 LoadSource32(const uint8_t* p) 
     }
 }
 
-template <PixelFormat Target> QUORREL_AVX512 inline Px32 LoadTarget32(const uint8_t* p) {
+template <PixelFormat Target> QUORREL_AVX512 inline Px32 LoadTarget32(const uint8_t* p, const Constants32& k) {
     if constexpr (Target == PixelFormat::R5G6B5) {
-        const __m512i v = Load16Bit(p);
+        const __m512i v = Load16Bit(p, k);
         Px32 x;
         x.r = Widen<3, 2>(_mm512_srli_epi16(v, 11));
-        x.g = Widen<2, 4>(_mm512_and_si512(_mm512_srli_epi16(v, 5), Set32(63)));
-        x.b = Widen<3, 2>(_mm512_and_si512(v, Set32(31)));
+        x.g = Widen<2, 4>(_mm512_and_si512(_mm512_srli_epi16(v, 5), k.six));
+        x.b = Widen<3, 2>(_mm512_and_si512(v, k.five));
         return x;
     } else {
-        return LoadArgb32(p);
+        return LoadArgb32(p, k);
     }
 }
 
 template <PixelFormat Target>
-QUORREL_AVX512 inline void StoreTarget32(uint8_t* p, __m512i r, __m512i g, __m512i b) {
+QUORREL_AVX512 inline void StoreTarget32(uint8_t* p, __m512i r, __m512i g, __m512i b, const Constants32& k) {
     if constexpr (Target == PixelFormat::R5G6B5) {
-        const __m512i r5 = Mul8x32(r, Set32(31)), g6 = Mul8x32(g, Set32(63)), b5 = Mul8x32(b, Set32(31));
-        Store16Bit(p,
-                   _mm512_or_si512(_mm512_or_si512(_mm512_slli_epi16(r5, 11), _mm512_slli_epi16(g6, 5)), b5));
+        const __m512i r5 = _mm512_mulhrs_epi16(r, k.narrow5);
+        const __m512i g6 = _mm512_mulhrs_epi16(g, k.narrow6);
+        const __m512i b5 = _mm512_mulhrs_epi16(b, k.narrow5);
+        Store16Bit(p, _mm512_or_si512(_mm512_or_si512(_mm512_slli_epi16(r5, 11), _mm512_slli_epi16(g6, 5)), b5),
+                   k);
     } else {
         const __m512i bg = _mm512_or_si512(b, _mm512_slli_epi16(g, 8));
-        const __m512i ra = _mm512_or_si512(r, Set32(0xFF00)); // the X byte
+        const __m512i ra = _mm512_or_si512(r, k.xByte);
         _mm512_storeu_si512(p, _mm512_unpacklo_epi16(bg, ra));
         _mm512_storeu_si512(p + 64, _mm512_unpackhi_epi16(bg, ra));
     }
 }
 
-template <Blend F> QUORREL_AVX512 inline __m512i Scale32(__m512i c, __m512i alpha) {
+template <Blend F> QUORREL_AVX512 inline __m512i Scale32(__m512i c, __m512i alpha, const Constants32& k) {
     if constexpr (F == Blend::Zero)
         return _mm512_setzero_si512();
     else if constexpr (F == Blend::One)
         return c;
     else if constexpr (F == Blend::SrcAlpha)
-        return Mul8x32(c, alpha);
+        return Mul8x32(c, alpha, k);
     else
-        return Mul8x32(c, _mm512_sub_epi16(Set32(255), alpha));
+        return Mul8x32(c, _mm512_sub_epi16(k.max, alpha), k);
 }
 
-struct Diffuse32 {
+// What one call's steps share: the diffuse colour's channels and the constants.
+struct Step32 {
     __m512i a, r, g, b;
+    Constants32 k;
 };
 
 // Always inlined: a call would pass the diffuse registers through memory every 32 pixels.
 template <PixelFormat Target, Blend S, Blend D, Kind K, Source Src>
 QUORREL_AVX512 __attribute__((always_inline)) inline void Blend32(uint8_t* dst, const uint8_t* src,
-                                                                  const Diffuse32& diffuse) {
-    Px32 s = LoadSource32<Src>(src);
-    if constexpr (K != Kind::White) s.a = Mul8x32(s.a, diffuse.a);
+                                                                  const Step32& step) {
+    const Constants32& k = step.k;
+    Px32 s = LoadSource32<Src>(src, k);
+    if constexpr (K != Kind::White) s.a = Mul8x32(s.a, step.a, k);
     if constexpr (K == Kind::Constant) {
-        s.r = Mul8x32(s.r, diffuse.r);
-        s.g = Mul8x32(s.g, diffuse.g);
-        s.b = Mul8x32(s.b, diffuse.b);
+        s.r = Mul8x32(s.r, step.r, k);
+        s.g = Mul8x32(s.g, step.g, k);
+        s.b = Mul8x32(s.b, step.b, k);
     }
-    __m512i r = Scale32<S>(s.r, s.a), g = Scale32<S>(s.g, s.a), b = Scale32<S>(s.b, s.a);
+    __m512i r = Scale32<S>(s.r, s.a, k), g = Scale32<S>(s.g, s.a, k), b = Scale32<S>(s.b, s.a, k);
     if constexpr (D != Blend::Zero) {
-        const Px32 d = LoadTarget32<Target>(dst);
-        r = _mm512_add_epi16(r, Scale32<D>(d.r, s.a));
-        g = _mm512_add_epi16(g, Scale32<D>(d.g, s.a));
-        b = _mm512_add_epi16(b, Scale32<D>(d.b, s.a));
+        const Px32 d = LoadTarget32<Target>(dst, k);
+        r = _mm512_add_epi16(r, Scale32<D>(d.r, s.a, k));
+        g = _mm512_add_epi16(g, Scale32<D>(d.g, s.a, k));
+        b = _mm512_add_epi16(b, Scale32<D>(d.b, s.a, k));
         if constexpr (NeedsClamp<S, D>()) {
-            const __m512i max = Set32(255);
-            r = _mm512_min_epi16(r, max), g = _mm512_min_epi16(g, max), b = _mm512_min_epi16(b, max);
+            r = _mm512_min_epi16(r, k.max), g = _mm512_min_epi16(g, k.max), b = _mm512_min_epi16(b, k.max);
         }
     }
-    StoreTarget32<Target>(dst, r, g, b);
+    StoreTarget32<Target>(dst, r, g, b, k);
 }
 
-template <Source Src> QUORREL_AVX512 inline bool ClearSource32(const uint8_t* src) {
+template <Source Src> QUORREL_AVX512 inline bool ClearSource32(const uint8_t* src, const Constants32& k) {
     if constexpr (Src == Source::Argb) {
         const __m512i both = _mm512_or_si512(_mm512_loadu_si512(src), _mm512_loadu_si512(src + 64));
-        return _mm512_test_epi32_mask(both, _mm512_set1_epi32(int(TargetXByte))) == 0;
+        return _mm512_test_epi32_mask(both, k.alpha) == 0;
     } else {
-        return _mm512_test_epi16_mask(_mm512_loadu_si512(src), Set32(0xF000)) == 0;
+        return _mm512_test_epi16_mask(_mm512_loadu_si512(src), k.alpha4444) == 0;
     }
 }
 
-template <PixelFormat Target> QUORREL_AVX512 inline void KeepTarget32(uint8_t* p) {
+template <PixelFormat Target> QUORREL_AVX512 inline void KeepTarget32(uint8_t* p, const Constants32& k) {
     if constexpr (Target == PixelFormat::X8R8G8B8) {
-        const __m512i x = _mm512_set1_epi32(int(TargetXByte));
+        const __m512i x = k.alpha; // the X byte
         _mm512_storeu_si512(p, _mm512_or_si512(_mm512_loadu_si512(p), x));
         _mm512_storeu_si512(p + 64, _mm512_or_si512(_mm512_loadu_si512(p + 64), x));
     }
@@ -174,13 +211,13 @@ template <PixelFormat Target> QUORREL_AVX512 inline void KeepTarget32(uint8_t* p
 
 // One row: n source colours onto n target pixels.
 template <PixelFormat Target, Blend S, Blend D, Kind K, Source Src>
-QUORREL_AVX512 inline void BlendRow(uint8_t* dst, const uint8_t* s, int n, const Diffuse32& d) {
+QUORREL_AVX512 inline void BlendRow(uint8_t* dst, const uint8_t* s, int n, const Step32& d) {
     constexpr int dstBytes = BytesPerPixel(Target);
     constexpr int srcBytes = Src == Source::Argb ? 4 : 2;
     for (; n >= 32; n -= 32, dst += 32 * dstBytes, s += 32 * srcBytes) {
         if constexpr (SkipsClearSource<S, D>()) {
-            if (ClearSource32<Src>(s)) {
-                KeepTarget32<Target>(dst);
+            if (ClearSource32<Src>(s, d.k)) {
+                KeepTarget32<Target>(dst, d.k);
                 continue;
             }
         }
@@ -198,7 +235,8 @@ QUORREL_AVX512 inline void BlendRow(uint8_t* dst, const uint8_t* s, int n, const
 template <PixelFormat Target, Blend S, Blend D, Kind K, Source Src> struct Avx512Span {
     QUORREL_AVX512 static void Run(uint8_t* dst, std::ptrdiff_t dstPitch, const uint8_t* src,
                                    std::ptrdiff_t srcPitch, int n, int rows, uint32_t diffuse) {
-        Diffuse32 d;
+        Step32 d;
+        d.k = MakeConstants32();
         d.a = Set32(int(AlphaOf(diffuse)));
         d.r = Set32(int(RedOf(diffuse)));
         d.g = Set32(int(GreenOf(diffuse)));

@@ -73,7 +73,9 @@ template <PixelFormat Target> inline Px8 LoadTarget(const uint8_t* p) {
 
 template <PixelFormat Target> inline void StoreTarget(uint8_t* p, __m128i r, __m128i g, __m128i b) {
     if constexpr (Target == PixelFormat::R5G6B5) {
-        const __m128i r5 = Mul8x8(r, Set16(31)), g6 = Mul8x8(g, Set16(63)), b5 = Mul8x8(b, Set16(31));
+        const __m128i r5 = _mm_mulhi_epu16(_mm_add_epi16(r, Set16(Narrow5Bias)), Set16(Narrow5High));
+        const __m128i g6 = _mm_mulhi_epu16(_mm_add_epi16(g, Set16(Narrow6Bias)), Set16(Narrow6High));
+        const __m128i b5 = _mm_mulhi_epu16(_mm_add_epi16(b, Set16(Narrow5Bias)), Set16(Narrow5High));
         const __m128i v = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(r5, 11), _mm_slli_epi16(g6, 5)), b5);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
     } else {
