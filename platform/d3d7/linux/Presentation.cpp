@@ -228,7 +228,12 @@ void Present(HWND window, const PixelBuffer& image, const RECT& source, int x, i
         _mm_sfence();
     });
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    SDL_UpdateWindowSurfaceRects(window->sdl, &visible, 1);
+    // The window is told of whole rows: an X server takes whole rows of the shared image as they
+    // stand, but copies a narrower part through a picture of its own first, which on Xvfb takes
+    // twice as long as sending the full width (a full-screen frame centred on a larger desktop).
+    // The rest of those rows is the border, sent again unchanged.
+    const SDL_Rect rows{0, visible.y, surface->w, visible.h};
+    SDL_UpdateWindowSurfaceRects(window->sdl, &rows, 1);
 }
 
 void PresentFill(HWND window, const RECT& area, uint32_t argb) {
