@@ -287,18 +287,17 @@ template <DestMode M>
 QUORREL_AVX2 inline void Prepared16x16(uint8_t* dst, const uint8_t* src, int plane, const Constants16& k) {
     __m256i b = LoadPlane16(src), g = LoadPlane16(src + plane), r = LoadPlane16(src + 2 * plane);
     if constexpr (M != DestMode::Zero) {
-        const Px16 target = Unpack565(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst)), k);
-        const __m256i dr = target.r, dg = target.g, db = target.b;
+        const Px16 d = Unpack565(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst)), k);
         const __m256i max = k.max;
         if constexpr (M == DestMode::One) {
-            r = _mm256_min_epi16(_mm256_add_epi16(r, dr), max);
-            g = _mm256_min_epi16(_mm256_add_epi16(g, dg), max);
-            b = _mm256_min_epi16(_mm256_add_epi16(b, db), max);
+            r = _mm256_min_epi16(_mm256_add_epi16(r, d.r), max);
+            g = _mm256_min_epi16(_mm256_add_epi16(g, d.g), max);
+            b = _mm256_min_epi16(_mm256_add_epi16(b, d.b), max);
         } else {
             const __m256i f = LoadPlane16(src + 3 * plane);
-            r = _mm256_min_epi16(_mm256_add_epi16(r, Mul8x16(dr, f, k)), max);
-            g = _mm256_min_epi16(_mm256_add_epi16(g, Mul8x16(dg, f, k)), max);
-            b = _mm256_min_epi16(_mm256_add_epi16(b, Mul8x16(db, f, k)), max);
+            r = _mm256_min_epi16(_mm256_add_epi16(r, Mul8x16(d.r, f, k)), max);
+            g = _mm256_min_epi16(_mm256_add_epi16(g, Mul8x16(d.g, f, k)), max);
+            b = _mm256_min_epi16(_mm256_add_epi16(b, Mul8x16(d.b, f, k)), max);
         }
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), Pack565(r, g, b, k));

@@ -200,6 +200,15 @@ bool VisiblePart(HWND window, SDL_Surface* surface, SDL_Point offset, RECT clien
     return true;
 }
 
+// Tells the window that the part visible changed, as whole rows of the surface: an X server takes
+// whole rows of the shared image as they stand, but copies a narrower part through a picture of
+// its own first, which on Xvfb takes twice as long as sending the full width (a full-screen frame
+// centred on a larger desktop). The rest of those rows is the border, sent again unchanged.
+void UpdateRows(HWND window, const SDL_Surface* surface, const SDL_Rect& visible) {
+    const SDL_Rect rows{0, visible.y, surface->w, visible.h};
+    SDL_UpdateWindowSurfaceRects(window->sdl, &rows, 1);
+}
+
 } // namespace
 
 void Present(HWND window, const PixelBuffer& image, const RECT& source, int x, int y) {
@@ -228,12 +237,7 @@ void Present(HWND window, const PixelBuffer& image, const RECT& source, int x, i
         _mm_sfence();
     });
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    // The window is told of whole rows: an X server takes whole rows of the shared image as they
-    // stand, but copies a narrower part through a picture of its own first, which on Xvfb takes
-    // twice as long as sending the full width (a full-screen frame centred on a larger desktop).
-    // The rest of those rows is the border, sent again unchanged.
-    const SDL_Rect rows{0, visible.y, surface->w, visible.h};
-    SDL_UpdateWindowSurfaceRects(window->sdl, &rows, 1);
+    UpdateRows(window, surface, visible);
 }
 
 void PresentFill(HWND window, const RECT& area, uint32_t argb) {
@@ -243,7 +247,7 @@ void PresentFill(HWND window, const RECT& area, uint32_t argb) {
     SDL_Rect visible;
     if (!VisiblePart(window, surface, offset, area, &visible)) return;
     SDL_FillRect(surface, &visible, SDL_MapRGB(surface->format, (argb >> 16) & 255, (argb >> 8) & 255, argb & 255));
-    SDL_UpdateWindowSurfaceRects(window->sdl, &visible, 1);
+    UpdateRows(window, surface, visible);
 }
 
 } // namespace d3d7
