@@ -75,6 +75,13 @@ run_mode() {
   launch
   if geometry=$(wait_for Quorrel); then
     read -r x y width height <<< "$geometry"
+    # Wine may show the window at its framed size first and shrink it to the client area a moment
+    # later, when it finds no window manager: the size is read again until it settles (5 s).
+    for _ in $(seq 50); do
+      [ "${width}x$height" = 800x600 ] && break
+      sleep 0.1
+      geometry=$("$xprobe" geometry Quorrel 2>/dev/null) && read -r x y width height <<< "$geometry"
+    done
     [ "${width}x$height" = 800x600 ] || fail "$what: client area is ${width}x$height"
     if [ "$expected_fullscreen" = 1 ]; then
       read_screen
