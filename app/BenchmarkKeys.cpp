@@ -1,6 +1,6 @@
 #include "app/BenchmarkKeys.h"
 
-#include "platform/os/Windows.h"
+#include "platform/shared/Windows.h"
 
 BenchmarkKeys g_benchmarkKeys = {};
 

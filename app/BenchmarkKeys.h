@@ -1,6 +1,6 @@
 #pragma once
 // The keys the benchmark listens to, and what they do to the running scene.
-#include "platform/os/Windows.h"
+#include "platform/shared/Windows.h"
 
 // Keys seen by OnWindowMessage; process-wide, read by the scene once a frame. Presses are
 // counted rather than flagged, so that at a few frames a second no quick tap is lost; an

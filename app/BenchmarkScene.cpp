@@ -10,7 +10,7 @@
 #include "engine/core/Clock.h"
 #include "engine/graphic/KGraphic.h"
 #include "engine/window/KWindow.h"
-#include "platform/os/Windows.h"
+#include "platform/shared/Windows.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/SettingsWriter.h"
-#include "platform/os/Windows.h"
+#include "platform/shared/Windows.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/os/Windows.h"
+#include "platform/shared/Windows.h"
 
 namespace {
 

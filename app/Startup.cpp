@@ -10,7 +10,7 @@
 #include "engine/core/Clock.h"
 #include "engine/window/KWindowD3D.h"
 #include "engine/window/KWindowGL.h"
-#include "platform/os/Windows.h"
+#include "platform/shared/Windows.h"
 
 namespace {
 

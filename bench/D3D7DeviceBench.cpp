@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/d3d7/DirectDraw.h"
+#include "platform/shared/DirectDraw.h"
 #include "platform/d3d7/Performance.h"
 
 namespace {

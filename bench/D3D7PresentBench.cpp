@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "platform/d3d7/DirectDraw.h"
-#include "platform/os/Messages.h"
-#include "platform/os/Window.h"
+#include "platform/shared/DirectDraw.h"
+#include "platform/linux/win32/Messages.h"
+#include "platform/linux/win32/Window.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 
 #include "engine/graphic/KGraphicGL.h"
 #include "engine/window/KWindow.h"
-#include "platform/gl/Wgl.h"
-#include "platform/os/MessageBoxes.h"
-#include "platform/os/Window.h"
+#include "platform/shared/Wgl.h"
+#include "platform/shared/MessageBoxes.h"
+#include "platform/linux/win32/Window.h"
 
 // Counts every C++ allocation of the process, so a frame can prove it made none. Kept out of
 // line: inlined into their callers, GCC takes malloc and free here for a mismatched pair.

@@ -32,7 +32,7 @@ set(QUORREL_PUBLIC_HEADERS
   engine/core/KObjectBase.h
   engine/core/Clock.h
   app/BitmapFont.h
-  platform/os/Types.h)
+  platform/shared/Types.h)
 
 # ---- Install rules --------------------------------------------------------------------------
 

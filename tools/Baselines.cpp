@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/os/Windows.h"
+#include "platform/shared/Windows.h"
 
 namespace {
 

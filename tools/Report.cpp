@@ -7,7 +7,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "platform/os/Machine.h"
+#include "platform/shared/Machine.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "engine/core/Clock.h"
 
-#include "platform/os/Windows.h"
+#include "platform/shared/Windows.h"
 
 bool g_counterAvailable = false;
 int64_t g_counterFrequency = 0;

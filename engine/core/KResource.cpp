@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "platform/os/FilePosition.h"
+#include "platform/shared/FilePosition.h"
 
 KList<KResource> g_resourceHandlers;
 

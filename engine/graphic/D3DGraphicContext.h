@@ -2,7 +2,7 @@
 // What every DirectX picture shares: the window's DirectDraw and Direct3D objects, handed over
 // each time the window makes a device, the states pictures rely on, the sprite batch's vertex
 // buffer and the caches that spare redundant state changes.
-#include "platform/d3d7/DirectDraw.h"
+#include "platform/shared/DirectDraw.h"
 
 // The window's objects; the context holds no reference on them.
 extern IDirectDraw7* g_ddraw;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/graphic/KGraphicGL.h"
-#include "platform/gl/ShownFrame.h"
+#include "platform/shared/ShownFrame.h"
 #include "platform/imagekit/Image.h"
 
 namespace {

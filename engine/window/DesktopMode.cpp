@@ -1,6 +1,6 @@
 #include "engine/window/DesktopMode.h"
 
-#include "platform/os/Windows.h"
+#include "platform/shared/Windows.h"
 
 bool ChangeDesktopMode(DEVMODEA* savedMode, short width, short height, short bitsPerPixel) {
     if (bitsPerPixel <= 0) bitsPerPixel = 16;

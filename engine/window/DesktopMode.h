@@ -1,6 +1,6 @@
 #pragma once
 // Display-mode switching for full screen, shared by both windows.
-#include "platform/os/Windows.h"
+#include "platform/shared/Windows.h"
 
 // Switches the desktop to width × height at bitsPerPixel (16 when that is 0 or less), asking
 // for 75 Hz first and any refresh rate second. A width or height below 1 changes only the

@@ -1,7 +1,7 @@
 #include "engine/window/FramePacing.h"
 
 #include "engine/core/Clock.h"
-#include "platform/os/Windows.h"
+#include "platform/shared/Windows.h"
 
 void WaitOutFrameInterval(int32_t frameInterval, uint32_t frameStart, uint32_t* lastFlip) {
     if (frameInterval > 0 && uint32_t(frameStart - *lastFlip) <= uint32_t(frameInterval)) {

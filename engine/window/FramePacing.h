@@ -2,7 +2,7 @@
 // The end of both windows' flips: the frame cap and the wait for the foreground.
 #include <cstdint>
 
-#include "platform/os/Windows.h"
+#include "platform/shared/Windows.h"
 
 // With a positive frame interval, spins on the clock until that many milliseconds have passed
 // since *lastFlip (when the frame began within the interval); then *lastFlip becomes now.

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/os/Windows.h"
+#include "platform/shared/Windows.h"
 
 int g_keyTable[KKeyCount] = {
     0x25, 0x26, 0x28, 0x27, 0x20, 0xA0, 0xA1, 0x0D, 0xA3, 0xA2,                         // arrows .. left Control

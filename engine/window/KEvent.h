@@ -3,7 +3,7 @@
 // the engine's key codes and the helpers behind them.
 #include <cstdint>
 
-#include "platform/os/Types.h"
+#include "platform/shared/Types.h"
 
 enum KEventType {
     KEventNone = 0,

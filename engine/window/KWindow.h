@@ -1,7 +1,7 @@
 #pragma once
 // The engine's display window: one platform window with its rendering surface, a 2D camera,
 // frame pacing, a fade, a software cursor and the application's two message callbacks.
-#include "platform/os/Types.h"
+#include "platform/shared/Types.h"
 
 struct KEvent;
 

@@ -12,7 +12,7 @@
 #include "engine/window/KEvent.h"
 #include "engine/window/SoftwareCursor.h"
 #include "engine/window/WindowMessages.h"
-#include "platform/os/Windows.h"
+#include "platform/shared/Windows.h"
 
 namespace {
 

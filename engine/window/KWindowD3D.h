@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "engine/window/KWindow.h"
-#include "platform/d3d7/DirectDraw.h"
-#include "platform/os/Windows.h"
+#include "platform/shared/DirectDraw.h"
+#include "platform/shared/Windows.h"
 
 class KWindowD3D : public KWindow {
 public:

@@ -7,7 +7,7 @@
 #include "engine/graphic/D3DGraphicContext.h"
 #include "engine/window/KWindowD3D.h"
 #include "platform/d3d7/DeviceChoice.h"
-#include "platform/os/Windows.h"
+#include "platform/shared/Windows.h"
 
 namespace {
 

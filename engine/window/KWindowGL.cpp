@@ -12,7 +12,7 @@
 #include "engine/window/KEvent.h"
 #include "engine/window/SoftwareCursor.h"
 #include "engine/window/WindowMessages.h"
-#include "platform/os/Windows.h"
+#include "platform/shared/Windows.h"
 
 #ifndef GL_TEXTURE_RECTANGLE_ARB
 #define GL_TEXTURE_RECTANGLE_ARB 0x84F5

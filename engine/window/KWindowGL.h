@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "engine/window/KWindow.h"
-#include "platform/gl/Wgl.h"
-#include "platform/os/Windows.h"
+#include "platform/shared/Wgl.h"
+#include "platform/shared/Windows.h"
 
 class KWindowGL : public KWindow {
 public:

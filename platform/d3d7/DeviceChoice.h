@@ -1,7 +1,7 @@
 #pragma once
 // Which DirectDraw 7 / Direct3D 7 the DirectX back end draws with: the system's own or our
 // software device. On Linux our device is the system's DirectDraw, so only Software exists.
-#include "platform/d3d7/DirectDraw.h"
+#include "platform/shared/DirectDraw.h"
 
 namespace d3d7 {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/d3d7/DirectDraw.h"
+#include "platform/shared/DirectDraw.h"
 #include "platform/d3d7/PresentTarget.h"
 #include "platform/d3d7/Raster.h"
 #include "platform/d3d7/Unsupported.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/d3d7/DirectDraw.h"
+#include "platform/shared/DirectDraw.h"
 #include "platform/d3d7/ColorRules.h"
 #include "platform/d3d7/Raster.h"
 

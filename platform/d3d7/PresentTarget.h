@@ -1,11 +1,11 @@
 #pragma once
 // What our device needs of the window system: showing pixels in a window, the desktop's mode,
 // full screen, the focus, and device contexts for GDI. One implementation per system:
-// platform/d3d7/linux (SDL) and platform/d3d7/windows (GDI).
+// platform/linux/d3d7 (SDL) and platform/windows/d3d7 (GDI).
 #include <cstdint>
 #include <memory>
 
-#include "platform/d3d7/DirectDraw.h"
+#include "platform/shared/DirectDraw.h"
 #include "platform/d3d7/Raster.h"
 
 namespace d3d7 {

@@ -5,7 +5,7 @@
 
 #include "platform/d3d7/Objects.h"
 #include "platform/d3d7/PixelFormats.h"
-#include "platform/os/Windows.h"
+#include "platform/shared/Windows.h"
 
 namespace d3d7 {
 

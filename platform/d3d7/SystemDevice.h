@@ -1,6 +1,6 @@
 #pragma once
 // The system's own DirectDraw, where the system has one (Windows: ddraw.dll).
-#include "platform/d3d7/DirectDraw.h"
+#include "platform/shared/DirectDraw.h"
 
 namespace d3d7 {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Hooks for tests of this layer and of the engine above it; the engine itself never calls them.
-#include "platform/d3d7/DirectDraw.h"
+#include "platform/shared/DirectDraw.h"
 
 namespace d3d7 {
 

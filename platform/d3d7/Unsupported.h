@@ -2,7 +2,7 @@
 // The methods of the six interfaces that this device does not offer (nor the engine call), each
 // answering DDERR_UNSUPPORTED (E_NOTIMPL), once for every implementation: Unsupported<Interface>
 // stands between an interface and the class that implements the rest of it.
-#include "platform/d3d7/DirectDraw.h"
+#include "platform/shared/DirectDraw.h"
 
 namespace d3d7 {
 

@@ -1,4 +1,4 @@
-#include "platform/os/DisplayServer.h"
+#include "platform/shared/DisplayServer.h"
 
 // Windows has one window system.
 std::string DisplayServerName() {

@@ -1,4 +1,4 @@
-#include "platform/os/FilePosition.h"
+#include "platform/shared/FilePosition.h"
 
 namespace platform {
 

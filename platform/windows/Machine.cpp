@@ -1,11 +1,11 @@
-#include "platform/os/Machine.h"
+#include "platform/shared/Machine.h"
 
 #include <cpuid.h>
 
 #include <cstring>
 #include <vector>
 
-#include "platform/os/Windows.h"
+#include "platform/shared/Windows.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/os/MessageBoxes.h"
+#include "platform/shared/MessageBoxes.h"
 
 #include <cstdio>
 

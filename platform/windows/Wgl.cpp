@@ -1,6 +1,6 @@
-// The Windows side of platform/gl: what the engine needs of WGL beyond what opengl32 exports.
-#include "platform/gl/Wgl.h"
-#include "platform/gl/ShownFrame.h"
+// The Windows side of WGL (platform/shared/Wgl.h): what the engine needs of WGL beyond what opengl32 exports.
+#include "platform/shared/Wgl.h"
+#include "platform/shared/ShownFrame.h"
 
 extern "C" const char* WINAPI wglGetExtensionsStringEXT(void) {
     // Asked of the current context's driver each time: the answer belongs to the context.

@@ -15,13 +15,13 @@ root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 work = sys.argv[1]
 wine = '/usr/lib/wine/wine64'
 mingw = 'x86_64-w64-mingw32-g++-posix'
-headers = ['platform/os/Types.h', 'platform/os/Display.h', 'platform/os/Keyboard.h',
-           'platform/os/MessageBox.h', 'platform/os/Messages.h', 'platform/os/Window.h',
-           'platform/os/System.h', 'platform/gl/Wgl.h', 'platform/d3d7/DirectDraw.h']
+headers = ['platform/shared/Types.h', 'platform/linux/win32/Display.h', 'platform/linux/win32/Keyboard.h',
+           'platform/linux/win32/MessageBox.h', 'platform/linux/win32/Messages.h', 'platform/linux/win32/Window.h',
+           'platform/linux/win32/System.h', 'platform/shared/Wgl.h', 'platform/shared/DirectDraw.h']
 system_includes = ''.join(f'#include <{h}>\n' for h in (
     'windows.h', 'shlwapi.h', 'mmsystem.h', 'GL/gl.h', 'GL/wglext.h', 'ddraw.h', 'd3d.h'))
 our_includes = ''.join(f'#include "{h}"\n' for h in (
-    'platform/os/Windows.h', 'platform/gl/Wgl.h', 'platform/d3d7/DirectDraw.h'))
+    'platform/shared/Windows.h', 'platform/shared/Wgl.h', 'platform/shared/DirectDraw.h'))
 
 
 def source(path):

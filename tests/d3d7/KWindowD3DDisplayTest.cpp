@@ -12,7 +12,7 @@
 #include "engine/graphic/D3DGraphicContext.h"
 #include "engine/window/KWindowD3D.h"
 #include "platform/d3d7/TestHooks.h"
-#include "platform/os/Windows.h"
+#include "platform/shared/Windows.h"
 #include "tests/unit/D3D7Spies.h"
 #include "tests/unit/KWindowD3DTestAccess.h"
 

@@ -14,7 +14,7 @@
 #include "app/BitmapFont.h"
 #include "engine/graphic/KGraphic.h"
 #include "engine/window/KWindowGL.h"
-#include "platform/os/Windows.h"
+#include "platform/shared/Windows.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <thread>
 
 #include "platform/d3d7/ColorRules.h"
-#include "platform/d3d7/DirectDraw.h"
+#include "platform/shared/DirectDraw.h"
 #include "platform/d3d7/TestHooks.h"
-#include "platform/os/Messages.h"
-#include "platform/os/Window.h"
+#include "platform/linux/win32/Messages.h"
+#include "platform/linux/win32/Window.h"
 
 // Last: X's macros (None, Bool) would clash with the headers above.
 #include <X11/Xlib.h>

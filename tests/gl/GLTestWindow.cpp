@@ -7,10 +7,10 @@
 
 #include "engine/graphic/KGraphicGL.h"
 #include "engine/window/KWindow.h"
-#include "platform/gl/Wgl.h"
-#include "platform/os/MessageBoxes.h"
-#include "platform/os/Messages.h"
-#include "platform/os/Window.h"
+#include "platform/shared/Wgl.h"
+#include "platform/shared/MessageBoxes.h"
+#include "platform/linux/win32/Messages.h"
+#include "platform/linux/win32/Window.h"
 
 namespace {
 

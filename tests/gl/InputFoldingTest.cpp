@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/window/KWindowGL.h"
-#include "platform/os/Windows.h"
+#include "platform/shared/Windows.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "engine/graphic/KGraphicGL.h"
 #include "engine/window/KWindowGL.h"
 #include "platform/imagekit/Image.h"
-#include "platform/os/Windows.h"
+#include "platform/shared/Windows.h"
 
 namespace {
 

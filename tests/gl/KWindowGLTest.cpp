@@ -17,8 +17,8 @@
 #include "engine/core/Clock.h"
 #include "engine/window/KEvent.h"
 #include "engine/window/KWindowGL.h"
-#include "platform/os/TestHooks.h"
-#include "platform/os/Windows.h"
+#include "platform/linux/win32/TestHooks.h"
+#include "platform/shared/Windows.h"
 
 namespace {
 

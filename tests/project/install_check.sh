@@ -45,7 +45,7 @@ engine/core/KResource.h
 engine/graphic/KGraphic.h
 engine/window/KEvent.h
 engine/window/KWindow.h
-platform/os/Types.h'
+platform/shared/Types.h'
 headers=$(cd "$prefix/include/quorrel" 2> /dev/null && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 [ "$headers" = "$expected_headers" ] || fail "headers: installed $(echo $headers), expected $(echo $expected_headers)"
 # Each public header stands alone on the installed headers: whatever it includes was installed.

@@ -5,7 +5,7 @@
 #include "app/BenchmarkKeys.h"
 #include "app/FrameTimeRing.h"
 #include "app/Sprite.h"
-#include "platform/os/Windows.h"
+#include "platform/shared/Windows.h"
 #include "tests/unit/RecordingPicture.h"
 
 namespace {

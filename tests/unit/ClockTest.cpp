@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "engine/core/Clock.h"
-#include "platform/os/Windows.h"
+#include "platform/shared/Windows.h"
 
 namespace {
 

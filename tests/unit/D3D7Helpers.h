@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "platform/d3d7/DirectDraw.h"
+#include "platform/shared/DirectDraw.h"
 #include "platform/d3d7/TestHooks.h"
 
 namespace d3d7test {

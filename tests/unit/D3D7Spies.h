@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/d3d7/DirectDraw.h"
+#include "platform/shared/DirectDraw.h"
 #include "platform/d3d7/Unsupported.h"
 
 namespace d3d7test {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "engine/window/KEvent.h"
-#include "platform/os/Windows.h"
+#include "platform/shared/Windows.h"
 
 namespace {
 

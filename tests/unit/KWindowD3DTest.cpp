@@ -14,8 +14,8 @@
 
 #include "engine/graphic/D3DGraphicContext.h"
 #include "platform/d3d7/TestHooks.h"
-#include "platform/os/MessageBoxes.h"
-#include "platform/os/Messages.h"
+#include "platform/shared/MessageBoxes.h"
+#include "platform/linux/win32/Messages.h"
 #include "tests/unit/D3D7Spies.h"
 #include "tests/unit/KWindowD3DTestAccess.h"
 

@@ -11,7 +11,7 @@
 #include "app/SettingsLocation.h"
 #include "tools/Baselines.h"
 #include "tests/unit/StandardErrorPipe.h"
-#include "platform/os/System.h"
+#include "platform/linux/win32/System.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/os/System.h"
+#include "platform/linux/win32/System.h"
 
 TEST(PlatformSystem, PerformanceCounterIsMonotonic) {
     LARGE_INTEGER frequency, first, second;

@@ -6,7 +6,7 @@
 
 #include "app/Startup.h"
 #include "engine/window/KWindowGL.h"
-#include "platform/os/Windows.h"
+#include "platform/shared/Windows.h"
 
 TEST(Startup, TrimBuildFolderCutsOneBuildFolderOfLongEnoughPaths) {
     const struct {

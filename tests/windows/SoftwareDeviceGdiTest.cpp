@@ -4,7 +4,7 @@
 // system's DirectDraw.
 #include <gtest/gtest.h>
 
-#include "platform/d3d7/DirectDraw.h"
+#include "platform/shared/DirectDraw.h"
 #include "platform/d3d7/TestHooks.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "engine/window/KWindowD3D.h"
 #include "engine/window/KWindowGL.h"
 #include "platform/d3d7/DeviceChoice.h"
-#include "platform/gl/Wgl.h"
+#include "platform/shared/Wgl.h"
 #include "tools/compare/Frame.h"
 #include "tools/compare/Scenes.h"
 

@@ -1,0 +1,48 @@
+#pragma once
+// The stand-in for WGL: the OpenGL context of a window (pixel format, context, swap and swap
+// interval). The OpenGL 1.1 calls themselves come from the system's <GL/gl.h>. Included through
+// platform/shared/Wgl.h.
+#include "platform/shared/Types.h"
+
+struct PIXELFORMATDESCRIPTOR {
+    WORD nSize;
+    WORD nVersion;
+    DWORD dwFlags;
+    BYTE iPixelType;
+    BYTE cColorBits;
+    BYTE cRedBits, cRedShift, cGreenBits, cGreenShift, cBlueBits, cBlueShift;
+    BYTE cAlphaBits, cAlphaShift;
+    BYTE cAccumBits, cAccumRedBits, cAccumGreenBits, cAccumBlueBits, cAccumAlphaBits;
+    BYTE cDepthBits;
+    BYTE cStencilBits;
+    BYTE cAuxBuffers;
+    BYTE iLayerType;
+    BYTE bReserved;
+    DWORD dwLayerMask;
+    DWORD dwVisibleMask;
+    DWORD dwDamageMask;
+};
+
+const DWORD PFD_DOUBLEBUFFER = 0x00000001;
+const DWORD PFD_DRAW_TO_WINDOW = 0x00000004;
+const DWORD PFD_SUPPORT_OPENGL = 0x00000020;
+const BYTE PFD_TYPE_RGBA = 0;
+const BYTE PFD_MAIN_PLANE = 0;
+
+struct PlatformGLContext;
+typedef PlatformGLContext* HGLRC;
+typedef void (*PROC)();
+
+int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* descriptor);
+BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* descriptor);
+HGLRC wglCreateContext(HDC dc);
+BOOL wglMakeCurrent(HDC dc, HGLRC context);
+BOOL wglDeleteContext(HGLRC context);
+// "wglSwapIntervalEXT" is answered only where the swap interval can really be set.
+PROC wglGetProcAddress(const char* name);
+// Holds "WGL_EXT_swap_control" where the swap interval can be set, and nothing else.
+const char* wglGetExtensionsStringEXT();
+BOOL SwapBuffers(HDC dc);
+
+typedef BOOL (*PFNWGLSWAPINTERVALEXTPROC)(int interval);
+

@@ -1,0 +1,64 @@
+#pragma once
+// The stand-in's own record behind a window handle, shared by the os, gl and d3d7 stand-ins.
+// Only platform/ sees this header.
+#include <SDL.h>
+
+#include <string>
+
+#include "platform/linux/win32/Window.h"
+
+struct PlatformDeviceContext {
+    PlatformWindow* window;
+};
+
+struct PlatformWindow {
+    SDL_Window* sdl = nullptr;
+    WNDPROC procedure = nullptr;
+    std::string className;
+    std::string title;
+    DWORD style = 0;
+    LONG_PTR userData = 0;
+    // Position and client size as the program set them; a full-screen window covers more.
+    int x = 0;
+    int y = 0;
+    int clientWidth = 0;
+    int clientHeight = 0;
+    bool visible = false;
+    // Minimised as the window system last had it: set by a minimise, cleared whenever the
+    // window is shown or restored again, by the program or by the window manager.
+    bool minimized = false;
+    // The software device presents into SDL's window surface, which then holds the black border
+    // and the last frame presented: exposed parts are painted again from it.
+    bool presentsSurface = false;
+    PlatformDeviceContext dc{this};
+};
+
+namespace platform {
+
+// Starts SDL's video subsystem once; false when there is no display to talk to.
+bool EnsureVideo();
+
+// The live window behind an SDL window id, or null.
+HWND FindWindowBySdlId(Uint32 id);
+
+// Shows the window as its style and the display mode in force ask. It never raises or
+// activates a minimised window: a window manager would restore it for that.
+void ApplyWindowState(HWND hwnd);
+// The same for every window, after the display mode changed.
+void ApplyAllWindowStates();
+
+// Where the program's client area starts inside the SDL window: non-zero when a full-screen
+// window covers a screen larger than the picture, which is then shown centred.
+SDL_Point PictureOffset(HWND hwnd);
+
+// Client-area coordinates of a point given in the SDL window's own coordinates.
+SDL_Point WindowToClient(HWND hwnd, int x, int y);
+
+// Whether a window manager runs on the window's X display (EWMH's supporting-window check).
+bool WindowManagerRunning(SDL_Window* window);
+
+// Asks a window manager to place the window's client area, not its frame, where the program
+// puts it.
+void PlaceClientAreaExactly(SDL_Window* window);
+
+} // namespace platform
