@@ -3,7 +3,6 @@
 # options from the program's --help, back ends and other values, baseline names from the user's
 # baselines folder, scene names from a quorrel-bench that lists them, nothing from one that does not.
 # Usage: completion.sh QUORREL_BENCH SOURCE_DIR
-set -u
 bench=$1
 source=$2
 work=$(mktemp -d)
@@ -13,20 +12,22 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 [ -r /usr/share/bash-completion/bash_completion ] || { echo "FAIL: bash-completion is not installed"; exit 1; }
 
-# complete LINE: the candidates bash would offer at the end of LINE (the words as typed, the
-# last one possibly empty), one a line, sorted; run in a shell of its own, as a user's is.
-complete_line() {
-  bash --norc -c '
-    . /usr/share/bash-completion/bash_completion
-    . "$0"
-    read -r -a COMP_WORDS <<< "$1"
-    [[ $1 == *" " ]] && COMP_WORDS+=("")
-    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
-    COMP_LINE=$1
-    COMP_POINT=${#COMP_LINE}
-    _quorrel_bench
-    printf "%s\n" "${COMPREPLY[@]}" | sort' "$source/packaging/quorrel-bench.bash" "$1"
-}
+# bash-completion and the script, loaded once into this shell as into a user's.
+set +u
+. /usr/share/bash-completion/bash_completion
+. "$source/packaging/quorrel-bench.bash"
+
+# complete_line LINE: the candidates bash would offer at the end of LINE (the words as typed, the
+# last one possibly empty), one a line, sorted; run in a subshell, so that nothing stays set.
+complete_line() (
+  read -r -a COMP_WORDS <<< "$1"
+  [[ $1 == *" " ]] && COMP_WORDS+=("")
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMP_LINE=$1
+  COMP_POINT=${#COMP_LINE}
+  _quorrel_bench
+  [ ${#COMPREPLY[@]} -gt 0 ] && printf "%s\n" "${COMPREPLY[@]}" | sort
+)
 
 # expect LINE CANDIDATES...: exactly these candidates (none when no CANDIDATES are given).
 expect() {
