@@ -51,6 +51,24 @@ add_custom_target(quorrel_manpages ALL
 install(FILES "${quorrel_man_dir}/quorrel.1.gz" "${quorrel_man_dir}/quorrel-bench.1.gz"
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
 
+set(quorrel_doc_packages runtime:quorrel development:quorrel-dev)
+if(QUORREL_SPLIT_DEBUG)
+  list(APPEND quorrel_doc_packages debug:quorrel-dbgsym)
+endif()
+
+# The changelog's one entry closes no bug: these packages are the project's own, never uploaded
+# to Debian, so there is no ITP bug for lintian's initial-upload-closes-no-bugs to look for.
+foreach(component_package IN LISTS quorrel_doc_packages)
+  string(REPLACE ":" ";" component_package "${component_package}")
+  list(GET component_package 0 component)
+  list(GET component_package 1 package)
+  file(WRITE "${quorrel_desktop_dir}/lintian/${package}"
+    "# Built by the project for its users, not uploaded to Debian: there is no ITP bug to close.\n"
+    "${package}: initial-upload-closes-no-bugs\n")
+  install(FILES "${quorrel_desktop_dir}/lintian/${package}"
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides COMPONENT ${component})
+endforeach()
+
 # Each package's copyright and changelog, where Debian's policy puts them.
 string(TIMESTAMP QUORREL_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 configure_file("${PROJECT_SOURCE_DIR}/packaging/debian/changelog.in" "${quorrel_desktop_dir}/changelog.Debian" @ONLY)
@@ -58,7 +76,7 @@ execute_process(COMMAND gzip -9n -f "${quorrel_desktop_dir}/changelog.Debian" RE
 if(NOT quorrel_gzip EQUAL 0)
   message(FATAL_ERROR "gzip could not compress ${quorrel_desktop_dir}/changelog.Debian")
 endif()
-foreach(component_package runtime:quorrel development:quorrel-dev)
+foreach(component_package IN LISTS quorrel_doc_packages)
   string(REPLACE ":" ";" component_package "${component_package}")
   list(GET component_package 0 component)
   list(GET component_package 1 package)

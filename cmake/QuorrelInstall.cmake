@@ -42,6 +42,21 @@ if(NOT QUORREL_INSTALL)
 endif()
 
 install(TARGETS quorrel quorrel-bench RUNTIME DESTINATION ${QUORREL_INSTALL_PROGRAMDIR} COMPONENT runtime)
+
+# As Debian ships programs: stripped, their debugging symbols in a package of their own (the
+# component debug, quorrel-dbgsym). scripts/package turns it on, with -g.
+option(QUORREL_SPLIT_DEBUG "Install the programs stripped, their debugging symbols as the component debug" OFF)
+if(QUORREL_SPLIT_DEBUG AND NOT WIN32)
+  set(quorrel_installed_programs
+    "\${CMAKE_INSTALL_PREFIX}/${QUORREL_INSTALL_PROGRAMDIR}/$<TARGET_FILE_NAME:quorrel>"
+    "\${CMAKE_INSTALL_PREFIX}/${QUORREL_INSTALL_PROGRAMDIR}/$<TARGET_FILE_NAME:quorrel-bench>")
+  install(CODE "set(quorrel_split_mode strip)
+    set(quorrel_programs \"${quorrel_installed_programs}\")
+    include(\"${PROJECT_SOURCE_DIR}/cmake/QuorrelSplitDebug.cmake\")" COMPONENT runtime)
+  install(CODE "set(quorrel_split_mode keep)
+    set(quorrel_programs \"$<TARGET_FILE:quorrel>;$<TARGET_FILE:quorrel-bench>\")
+    include(\"${PROJECT_SOURCE_DIR}/cmake/QuorrelSplitDebug.cmake\")" COMPONENT debug)
+endif()
 if(QUORREL_ASSETS)
   install(FILES ${QUORREL_ASSETS} DESTINATION ${QUORREL_INSTALL_PROGRAMDIR} COMPONENT runtime)
 endif()

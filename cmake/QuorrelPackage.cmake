@@ -74,22 +74,23 @@ endif()
 if(QUORREL_PACKAGE_HOMEPAGE)
   set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${QUORREL_PACKAGE_HOMEPAGE}")
 endif()
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Sprite-drawing benchmark and the small 2D engine it exercises")
+# Each package's description starts with its own synopsis line. CPack puts a package-wide summary
+# in front of every description unless that summary is CPack's default, so none is set.
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 # The first Debian revision of this version: the packages' changelog is changelog.Debian.
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(QUORREL_DEBIAN_VERSION "${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}")
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL runtime development)
+if(QUORREL_SPLIT_DEBUG)
+  list(APPEND CPACK_COMPONENTS_ALL debug)
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME quorrel)
 # A benchmark of drawing: Debian's games section is for games, which install into /usr/games.
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION graphics)
-# CPack strips the programs and puts their debugging symbols, by build ID, into quorrel-dbgsym
-# (a .ddeb, as Debian's own builds make them).
-set(CPACK_DEBIAN_RUNTIME_DEBUGINFO_PACKAGE ON)
 # dpkg-shlibdeps finds the libraries the programs link (SDL2, OpenGL, libpng, libjpeg-turbo,
 # OpenJPEG, X11, the C and C++ runtimes); Mesa's drivers are loaded at run time, so they
 # are named here.
@@ -97,7 +98,8 @@ set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libgl1-mesa-dri")
 # Debian's extended descriptions keep their lines under 80 characters.
 set(CPACK_COMPONENT_RUNTIME_DESCRIPTION
-  "Quorrel draws thousands of alpha-blended sprites through OpenGL 1.1 or
+  "sprite-drawing benchmark and the small 2D engine it exercises
+Quorrel draws thousands of alpha-blended sprites through OpenGL 1.1 or
 DirectX 7 (on its own software device) and shows the frames per second;
 quorrel-bench runs the same scene from scripts.")
 
@@ -106,8 +108,18 @@ set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
   "quorrel (= ${QUORREL_DEBIAN_VERSION}), libsdl2-dev, libgl-dev, libx11-dev, libpng-dev, libjpeg62-turbo-dev, libopenjp2-7-dev, zlib1g-dev, pkg-config")
 set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
-  "The engine of Quorrel for games of your own: find_package(Quorrel) gives
-the target Quorrel::engine.")
+  "2D engine of the Quorrel sprite benchmark, for games of your own
+Its headers, static libraries and CMake package: find_package(Quorrel)
+gives the target Quorrel::engine.")
+
+# The programs' debugging symbols, which QUORREL_SPLIT_DEBUG takes out of them (QuorrelInstall.cmake),
+# named and described as Debian names its automatic debug packages.
+set(CPACK_DEBIAN_DEBUG_PACKAGE_NAME quorrel-dbgsym)
+set(CPACK_DEBIAN_DEBUG_PACKAGE_SECTION debug)
+set(CPACK_DEBIAN_DEBUG_PACKAGE_DEPENDS "quorrel (= ${QUORREL_DEBIAN_VERSION})")
+set(CPACK_COMPONENT_DEBUG_DESCRIPTION "debug symbols for quorrel
+The debugging symbols of quorrel and quorrel-bench, found by gdb through
+their build IDs.")
 
 include(CPack)
 include(${CMAKE_CURRENT_LIST_DIR}/QuorrelDesktop.cmake)

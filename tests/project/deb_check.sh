@@ -74,8 +74,8 @@ if ! command -v lintian > /dev/null; then
   $sudo apt-get install -y -qq --no-install-recommends lintian > /dev/null 2>&1 || fail "lintian could not be installed"
 fi
 if command -v lintian > /dev/null; then
-  debug=$(ls "$packages"/quorrel-dbgsym_*.ddeb 2> /dev/null | head -n 1)
-  [ -n "$debug" ] || fail "no quorrel-dbgsym_*.ddeb in $packages"
+  debug=$(ls "$packages"/quorrel-dbgsym_*.deb 2> /dev/null | head -n 1)
+  [ -n "$debug" ] || fail "no quorrel-dbgsym_*.deb in $packages"
   if ! lintian --allow-root --fail-on error,warning $runtime $development $debug > "$work/lintian" 2>&1; then
     fail "lintian: $(echo; grep -E '^[EW]: ' "$work/lintian" || tail -n 5 "$work/lintian")"
   fi
