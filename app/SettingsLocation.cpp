@@ -64,6 +64,6 @@ bool WriteSettings(bool fullScreen, bool useOpenGL) {
                      kSettingsName, reason.c_str(), user.c_str());
         return true;
     }
-    return Complain(std::string(kSettingsName) + " (" + reason + ") nor " + (user.empty() ? "a user's copy" : user) +
-                    " (" + userReason + ")");
+    return Complain(std::string(kSettingsName) + " (" + reason + ") nor " +
+                    (user.empty() ? "a user's copy" : user) + " (" + userReason + ")");
 }

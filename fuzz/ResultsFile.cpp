@@ -29,8 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CompareSettings settings;
     const Comparison comparison = CompareReports(report, report, settings);
     for (const RunComparison& run : comparison.runs)
-        if (run.unlike.empty() && run.change.percent != 0) Fail("a run compared with itself has the same median");
-    if (!comparison.onlyInA.empty() || !comparison.onlyInB.empty()) Fail("every run of a file has its partner in it");
+        if (run.unlike.empty() && run.change.percent != 0)
+            Fail("a run compared with itself has the same median");
+    if (!comparison.onlyInA.empty() || !comparison.onlyInB.empty())
+        Fail("every run of a file has its partner in it");
     FormatComparison(comparison, "a", "b");
     FormatTable(report);
     return 0;

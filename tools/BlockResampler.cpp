@@ -12,7 +12,8 @@ BlockResampler::BlockResampler(const std::vector<double>& frames)
       order_(n_), below_(blocks_ * blocks_, 0), drawn_(blocks_, 0) {
     for (size_t i = 0; i < n_; ++i)
         order_[i] = uint32_t(i);
-    std::stable_sort(order_.begin(), order_.end(), [&](uint32_t x, uint32_t y) { return frames_[x] < frames_[y]; });
+    std::stable_sort(order_.begin(), order_.end(),
+                     [&](uint32_t x, uint32_t y) { return frames_[x] < frames_[y]; });
     for (size_t rank = 0; rank < n_; ++rank)
         ++below_[Block(order_[rank]) * blocks_ + rank / length_];
     for (size_t block = 0; block < blocks_; ++block)

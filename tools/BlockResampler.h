@@ -17,7 +17,7 @@
 size_t BlockLength(size_t frames); // ceil(sqrt(frames)), at least 1
 
 class BlockResampler {
-public:
+  public:
     // The frames must outlive the resampler and not be empty.
     explicit BlockResampler(const std::vector<double>& frames);
 
@@ -28,7 +28,7 @@ public:
     // count per block, not all zero).
     double MedianOf(const std::vector<uint32_t>& timesDrawn);
 
-private:
+  private:
     size_t Block(uint32_t frame) const { return frame / length_; }
     size_t BlockSize(size_t block) const;
     size_t CountUpTo(size_t bucket) const;

@@ -220,8 +220,8 @@ Comparison CompareReports(const BenchReport& a, const BenchReport& b, const Comp
         Differ(&comparison.notes, runA.backend + " driver", Quoted(runA.driver), Quoted(runB.driver));
         if (row.unlike.empty()) {
             if (stage)
-                stage("comparing " + RunName(runA) + ", run " + std::to_string(&runA - a.runs.data() + 1) + " of " +
-                      std::to_string(a.runs.size()));
+                stage("comparing " + RunName(runA) + ", run " + std::to_string(&runA - a.runs.data() + 1) +
+                      " of " + std::to_string(a.runs.size()));
             row.change = EstimateChange(runA.frameMs, runB.frameMs);
             row.medianA = row.change.medianA;
             row.medianB = row.change.medianB;

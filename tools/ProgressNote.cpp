@@ -4,8 +4,8 @@
 
 ProgressNote::ProgressNote(FILE* out, std::string prefix, std::chrono::milliseconds quiet,
                            std::chrono::milliseconds every)
-    : out_(out), prefix_(std::move(prefix)), quiet_(quiet), every_(every), start_(std::chrono::steady_clock::now()),
-      thread_([this] { Run(); }) {}
+    : out_(out), prefix_(std::move(prefix)), quiet_(quiet), every_(every),
+      start_(std::chrono::steady_clock::now()), thread_([this] { Run(); }) {}
 
 ProgressNote::~ProgressNote() {
     {

@@ -10,7 +10,7 @@
 #include <thread>
 
 class ProgressNote {
-public:
+  public:
     // Lines go to out as "<prefix>: <stage> (<seconds> s)".
     ProgressNote(FILE* out, std::string prefix, std::chrono::milliseconds quiet = std::chrono::seconds(3),
                  std::chrono::milliseconds every = std::chrono::seconds(5));
@@ -20,7 +20,7 @@ public:
 
     void Stage(const std::string& stage);
 
-private:
+  private:
     void Run();
 
     FILE* out_;

@@ -65,8 +65,8 @@ LPARAM PackPoint(int x, int y) { return LPARAM(DWORD(WORD(x)) | (DWORD(WORD(y)) 
 
 // The buttons and modifier keys as they were at the event being translated, not as they are
 // when the queue is read: a drag's motions carry the button held then.
-Uint32 g_buttons = 0;      // SDL's button mask, from the pointer's events
-SDL_Keymod g_modifiers{};  // from the keyboard's events
+Uint32 g_buttons = 0;     // SDL's button mask, from the pointer's events
+SDL_Keymod g_modifiers{}; // from the keyboard's events
 bool g_modifiersKnown = false;
 
 WPARAM MouseKeyFlags() {
