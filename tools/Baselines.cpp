@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <random>
 #include <system_error>
+#include <thread>
 
 #include "platform/shared/UserFolders.h"
 #include "platform/shared/Windows.h"
@@ -83,7 +84,14 @@ bool SaveBaseline(const std::string& folder, const std::string& name, const std:
     }
     // std::rename does not replace an existing file on every system; this does, in one step. Of
     // two writers at once, the last to rename wins, with its whole file.
-    if (!MoveFileExA(partial.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    // Windows refuses to replace a file that another writer is replacing at that moment: such a
+    // refusal passes within milliseconds, so it is tried again for a while.
+    bool moved = false;
+    for (int attempt = 0; attempt < 200 && !moved; ++attempt) {
+        moved = MoveFileExA(partial.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        if (!moved) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!moved) {
         *error = "could not write " + file + ": it cannot be replaced";
         std::remove(partial.c_str());
         return false;
