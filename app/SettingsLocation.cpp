@@ -1,66 +1,69 @@
 #include "app/SettingsLocation.h"
 
 #include <cstdio>
-#include <string>
+#include <filesystem>
+#include <system_error>
 
+#include "app/KIniFile.h"
 #include "app/SettingsWriter.h"
+#include "platform/shared/UserFolders.h"
 #include "platform/shared/Windows.h"
 
 namespace {
 
 const char kSettingsName[] = "options.ini";
-const int kFolderLimit = 260;
 
-bool Readable(const char* path) {
-    FILE* file = std::fopen(path, "r");
-    if (!file) return false;
-    std::fclose(file);
-    return true;
-}
-
-bool Complain(const char* path, const std::string& reason) {
-    std::fprintf(stderr, "Quorrel could not write %s (%s); the settings file is left as it was.\n", path,
-                 reason.c_str());
+bool Complain(const std::string& what) {
+    std::fprintf(stderr, "Quorrel could not write %s; the settings file is left as it was.\n", what.c_str());
     return false;
 }
 
 } // namespace
 
-bool GetUserSettingsPath(char* path, int size, bool createFolder) {
-    if (!path || size <= 0) return false;
-    path[0] = '\0';
-    char folder[kFolderLimit];
-    int which = CSIDL_APPDATA | (createFolder ? CSIDL_FLAG_CREATE : 0);
-    if (SHGetFolderPathA(nullptr, which, nullptr, 0, folder) < 0) return false;
-
-    const char separator = platform::kDirectorySeparator;
-    int length = std::snprintf(path, size, "%s%cquorrel", folder, separator);
-    if (length < 0 || length >= size) return (path[0] = '\0', false);
-    // Already there is fine; a folder that cannot be made shows when the file does not open.
-    if (createFolder) CreateDirectoryA(path, nullptr);
-    length = std::snprintf(path, size, "%s%cquorrel%c%s", folder, separator, separator, kSettingsName);
-    if (length < 0 || length >= size) return (path[0] = '\0', false);
-    return true;
+std::string UserSettingsPath(bool createFolder, std::string* why) {
+    const std::string base = platform::UserFolderPath(platform::UserFolder::Settings, why);
+    if (base.empty()) return "";
+    const std::string folder = base + platform::kDirectorySeparator + "quorrel";
+    if (createFolder) {
+        // Already there is fine; a folder that cannot be made shows when the file does not open.
+        std::error_code ignored;
+        std::filesystem::create_directories(folder, ignored);
+    }
+    return folder + platform::kDirectorySeparator + kSettingsName;
 }
 
-const char* SettingsFileToRead(char* buffer, int size) {
-    if (GetUserSettingsPath(buffer, size, false) && Readable(buffer)) return buffer;
+bool HoldsSettings(const std::string& path) {
+    KIniFile ini;
+    if (!ini.Load(path.c_str())) return false;
+    char value[8];
+    const bool holds = ini.GetString("options", "fullscreen", value, sizeof value) ||
+                       ini.GetString("options", "opengl", value, sizeof value);
+    ini.Free();
+    return holds;
+}
+
+std::string SettingsFileToRead() {
+    const std::string user = UserSettingsPath(false);
+    if (!user.empty() && HoldsSettings(user)) return user;
     return kSettingsName;
 }
 
 bool WriteSettings(bool fullScreen, bool useOpenGL) {
-    char user[kFolderLimit + 32];
     std::string reason;
-    if (GetUserSettingsPath(user, sizeof user, false) && Readable(user)) {
-        if (WriteSettingsFile(user, fullScreen, useOpenGL, &reason)) return true;
-        return Complain(user, reason);
+    const std::string read = SettingsFileToRead();
+    if (read != kSettingsName) {
+        if (WriteSettingsFile(read.c_str(), fullScreen, useOpenGL, &reason)) return true;
+        return Complain(read + " (" + reason + ")");
     }
     if (WriteSettingsFile(kSettingsName, fullScreen, useOpenGL, &reason)) return true;
     // The program's folder refused: the user's own copy takes the settings from now on.
-    if (GetUserSettingsPath(user, sizeof user, true) && WriteSettingsFile(user, fullScreen, useOpenGL, nullptr)) {
+    std::string userReason;
+    const std::string user = UserSettingsPath(true, &userReason);
+    if (!user.empty() && WriteSettingsFile(user.c_str(), fullScreen, useOpenGL, &userReason)) {
         std::fprintf(stderr, "Quorrel could not write %s (%s); the settings are kept in %s instead.\n",
-                     kSettingsName, reason.c_str(), user);
+                     kSettingsName, reason.c_str(), user.c_str());
         return true;
     }
-    return Complain(kSettingsName, reason);
+    return Complain(std::string(kSettingsName) + " (" + reason + ") nor " +
+                    (user.empty() ? "a user's copy" : user) + " (" + userReason + ")");
 }

@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "platform/shared/Windows.h"
 
@@ -14,10 +16,26 @@ bool Fail(std::string* reason, const char* why) {
     return false;
 }
 
+// The file a settings file really is: a symbolic link (to a dotfiles folder, to a shared copy)
+// followed to its final target, so that the link stays and its target gets the settings.
+std::string FinalTarget(const char* fileName) {
+    std::filesystem::path path = fileName;
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(path, error)) break;
+        const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+        if (error) break;
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    return path.string();
+}
+
 } // namespace
 
-bool WriteSettingsFile(const char* fileName, bool fullScreen, bool useOpenGL, std::string* reason) {
-    const std::string newFile = std::string(fileName) + ".new";
+bool WriteSettingsFile(const char* linkOrFile, bool fullScreen, bool useOpenGL, std::string* reason) {
+    const std::string target = FinalTarget(linkOrFile);
+    const char* fileName = target.c_str();
+    const std::string newFile = target + ".new";
     FILE* file = std::fopen(newFile.c_str(), "w");
     if (!file) return Fail(reason, std::strerror(errno));
 

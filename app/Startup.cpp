@@ -62,8 +62,7 @@ int RunQuorrel() {
     bool fullScreen = true;
     bool useOpenGL = false;
     KIniFile* settings = new KIniFile();
-    char userSettings[300];
-    if (settings->Load(SettingsFileToRead(userSettings, sizeof userSettings))) {
+    if (settings->Load(SettingsFileToRead().c_str())) {
         fullScreen = settings->GetInt("options", "fullscreen", 0) != 0;
         useOpenGL = settings->GetInt("options", "opengl", 0) != 0;
     }

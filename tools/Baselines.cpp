@@ -1,17 +1,33 @@
 #include "tools/Baselines.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <system_error>
+#include <thread>
 
+#include "platform/shared/UserFolders.h"
 #include "platform/shared/Windows.h"
 
 namespace {
 
-// The longest folder the system's shell hands out, with its terminator.
-const int kFolderLimit = 260;
+// A name for a writer's own file beside the baseline: random bits, the clock and a count, so
+// that no two writers (other processes, other threads) share one.
+std::string PartialName(const std::string& file) {
+    static std::atomic<uint64_t> count{0};
+    std::random_device device;
+    uint64_t bits = (uint64_t(device()) << 32) ^ device();
+    bits ^= uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) * 0x9e3779b97f4a7c15u;
+    bits += count.fetch_add(1) * 0xbf58476d1ce4e5b9u;
+    char suffix[40];
+    std::snprintf(suffix, sizeof suffix, ".%016llx.partial", static_cast<unsigned long long>(bits));
+    return file + suffix;
+}
 
 // mkdir -p: each missing folder along the path.
 bool MakeFolders(const std::string& path, std::string* error) {
@@ -42,10 +58,8 @@ std::string BaselineFolderIn(const std::string& dataFolder) {
     return data + "/quorrel/baselines";
 }
 
-std::string BaselineFolder() {
-    char data[kFolderLimit];
-    if (SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, data) < 0) return "";
-    return BaselineFolderIn(data);
+std::string BaselineFolder(std::string* why) {
+    return BaselineFolderIn(platform::UserFolderPath(platform::UserFolder::Data, why));
 }
 
 std::string BaselineFile(const std::string& folder, const std::string& name) {
@@ -55,11 +69,11 @@ std::string BaselineFile(const std::string& folder, const std::string& name) {
 bool SaveBaseline(const std::string& folder, const std::string& name, const std::string& text,
                   std::string* error) {
     if (folder.empty()) {
-        *error = "no folder for baselines: set HOME or XDG_DATA_HOME";
+        *error = "no folder for baselines";
         return false;
     }
     if (!MakeFolders(folder, error)) return false;
-    const std::string file = BaselineFile(folder, name), partial = file + ".partial";
+    const std::string file = BaselineFile(folder, name), partial = PartialName(file);
     FILE* out = std::fopen(partial.c_str(), "wb");
     bool written = out && std::fwrite(text.data(), 1, text.size(), out) == text.size();
     if (out && std::fclose(out) != 0) written = false;
@@ -68,8 +82,16 @@ bool SaveBaseline(const std::string& folder, const std::string& name, const std:
         std::remove(partial.c_str());
         return false;
     }
-    // std::rename does not replace an existing file on every system; this does, in one step.
-    if (!MoveFileExA(partial.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    // std::rename does not replace an existing file on every system; this does, in one step. Of
+    // two writers at once, the last to rename wins, with its whole file.
+    // Windows refuses to replace a file that another writer is replacing at that moment: such a
+    // refusal passes within milliseconds, so it is tried again for a while.
+    bool moved = false;
+    for (int attempt = 0; attempt < 200 && !moved; ++attempt) {
+        moved = MoveFileExA(partial.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        if (!moved) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!moved) {
         *error = "could not write " + file + ": it cannot be replaced";
         std::remove(partial.c_str());
         return false;

@@ -10,14 +10,15 @@ bool ValidBaselineName(const std::string& name);
 
 // The folder inside the given data folder; empty when that is empty.
 std::string BaselineFolderIn(const std::string& dataFolder);
-// This user's folder; empty when the user has no data folder.
-std::string BaselineFolder();
+// This user's folder; empty when the user has no data folder, with *why (when given) saying so.
+std::string BaselineFolder(std::string* why = nullptr);
 
 // The file of a valid name in the folder.
 std::string BaselineFile(const std::string& folder, const std::string& name);
 
 // Writes the text as the baseline, making the folders as needed; the file is replaced whole
-// (written beside it, then renamed), so a failed write never leaves half a baseline. False
-// with the reason.
+// (written to a file of this writer's own beside it, then renamed), so a failed write never
+// leaves half a baseline, and of two saves at once the last complete one wins. False with the
+// reason.
 bool SaveBaseline(const std::string& folder, const std::string& name, const std::string& text,
                   std::string* error);

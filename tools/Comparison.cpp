@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <random>
 
+#include "tools/BlockResampler.h"
 #include "tools/FrameStats.h"
 
 namespace {
@@ -16,9 +18,10 @@ double MedianInPlace(std::vector<double>& sample) {
     return sample[index];
 }
 
-size_t BlockLength(size_t frames) {
-    return std::max<size_t>(1, size_t(std::ceil(std::sqrt(double(frames)))));
-}
+// The fewest frames a side needs for a verdict: five blocks (see BlockResampler.h), which give 126
+// different resamples, enough that the 2.5 % at each end of their spread means something.
+// Fewer blocks give a handful of resamples and an interval that is narrow by chance.
+const int kFramesToCompare = 21;
 
 double ChangePercent(double from, double to) {
     return from > 0 ? (to / from - 1) * 100 : 0;
@@ -82,6 +85,10 @@ std::vector<std::string> RunDifferences(const RunResult& a, const RunResult& b,
     if (a.frameMs.empty() || b.frameMs.empty())
         out.push_back(std::string("no frame times in ") + (a.frameMs.empty() ? "A" : "B") +
                       " (a file from an older quorrel-bench)");
+    else if (a.frameMs.size() < size_t(kFramesToCompare) || b.frameMs.size() < size_t(kFramesToCompare))
+        out.push_back("too few frames to compare (" + std::to_string(a.frameMs.size()) + " and " +
+                      std::to_string(b.frameMs.size()) + "; " + std::to_string(kFramesToCompare) +
+                      " or more each)");
     return out;
 }
 
@@ -90,6 +97,10 @@ bool SameSlot(const RunResult& a, const RunResult& b) {
 }
 
 } // namespace
+
+int FramesToCompare() {
+    return kFramesToCompare;
+}
 
 ChangeEstimate EstimateChange(const std::vector<double>& a, const std::vector<double>& b, int resamples,
                               uint64_t seed) {
@@ -103,21 +114,12 @@ ChangeEstimate EstimateChange(const std::vector<double>& a, const std::vector<do
     std::mt19937_64 random(seed);
     std::vector<double> changes;
     changes.reserve(size_t(std::max(resamples, 1)));
-    // Circular blocks of consecutive frames, not single frames: a run's frames are not
-    // independent (a neighbour's burst slows many in a row), and blocks keep that in the spread.
-    auto resample = [&](const std::vector<double>& from, std::vector<double>& into) {
-        const size_t n = from.size(), block = BlockLength(n);
-        std::uniform_int_distribution<size_t> pick(0, n - 1);
-        for (size_t filled = 0; filled < n;) {
-            size_t start = pick(random);
-            for (size_t i = 0; i < block && filled < n; ++i)
-                into[filled++] = from[(start + i) % n];
-        }
-        return MedianInPlace(into);
-    };
+    // Blocks of consecutive frames, not single frames: a run's frames are not independent (a
+    // neighbour's burst slows many in a row), and blocks keep that in the spread.
+    BlockResampler resampleA(a), resampleB(b);
     for (int i = 0; i < resamples; ++i) {
-        double medianA = resample(a, sampleA);
-        double medianB = resample(b, sampleB);
+        double medianA = resampleA.Median(random);
+        double medianB = resampleB.Median(random);
         changes.push_back(ChangePercent(medianA, medianB));
     }
     if (changes.empty()) {
@@ -177,7 +179,8 @@ int Comparison::Count(Verdict verdict) const {
     return count;
 }
 
-Comparison CompareReports(const BenchReport& a, const BenchReport& b, const CompareSettings& settings) {
+Comparison CompareReports(const BenchReport& a, const BenchReport& b, const CompareSettings& settings,
+                          const std::function<void(const std::string&)>& stage) {
     Comparison comparison;
     comparison.thresholdPercent = settings.thresholdPercent;
     comparison.machineDifferences = MachineDifferences(a.machine, b.machine);
@@ -216,6 +219,9 @@ Comparison CompareReports(const BenchReport& a, const BenchReport& b, const Comp
         Differ(&comparison.notes, runA.backend + " device", Quoted(runA.device), Quoted(runB.device));
         Differ(&comparison.notes, runA.backend + " driver", Quoted(runA.driver), Quoted(runB.driver));
         if (row.unlike.empty()) {
+            if (stage)
+                stage("comparing " + RunName(runA) + ", run " + std::to_string(&runA - a.runs.data() + 1) +
+                      " of " + std::to_string(a.runs.size()));
             row.change = EstimateChange(runA.frameMs, runB.frameMs);
             row.medianA = row.change.medianA;
             row.medianB = row.change.medianB;

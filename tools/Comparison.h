@@ -3,6 +3,7 @@
 // in their median frame time with a bootstrap confidence interval, and a verdict against a
 // noise threshold. Runs that would not be a fair comparison are named instead of compared.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,9 +11,10 @@
 
 // The change from sample a to sample b in the median frame time, in per cent (positive: b's
 // frames take longer), with the 95 % percentile interval of the same change over resamples of
-// both samples: a circular block bootstrap, each resample made of blocks of ceil(sqrt(n))
-// consecutive frames picked with replacement, by a generator of fixed seed (the same files give
-// the same interval). Blocks keep the swings within a run in the interval; a shared machine's
+// both samples: a block bootstrap, each sample cut into blocks of ceil(sqrt(n)) consecutive
+// frames and each resample made of as many blocks picked with replacement, by a generator of
+// fixed seed (the same files give the same interval). A resample costs about sqrt(n) log n, so
+// a million frames a side take seconds, not minutes. Blocks keep the swings within a run in the interval; a shared machine's
 // drift between one run and the next is not in it, which is what the noise threshold is for.
 struct ChangeEstimate {
     double medianA = 0, medianB = 0;
@@ -20,6 +22,10 @@ struct ChangeEstimate {
 };
 ChangeEstimate EstimateChange(const std::vector<double>& a, const std::vector<double>& b,
                               int resamples = 2000, uint64_t seed = 0x5eedu);
+
+// The fewest frames each side needs for its interval to mean something; runs with fewer are
+// named as not compared ("too few frames to compare"), with no verdict.
+int FramesToCompare();
 
 enum class Verdict { Faster, Slower, NoChange };
 const char* VerdictName(Verdict verdict); // "faster", "slower", "no change"
@@ -59,8 +65,10 @@ struct Comparison {
     int Count(Verdict verdict) const; // among the compared
 };
 
-// Search probes are left out: they are steps of a search, not measurements to keep.
-Comparison CompareReports(const BenchReport& a, const BenchReport& b, const CompareSettings& settings);
+// Search probes are left out: they are steps of a search, not measurements to keep. The stage
+// function, when given, hears which pair is being compared ("comparing dx window 2000, 1 of 3").
+Comparison CompareReports(const BenchReport& a, const BenchReport& b, const CompareSettings& settings,
+                          const std::function<void(const std::string&)>& stage = nullptr);
 
 // The comparison as a table with a header naming the two sides and a summary line.
 std::string FormatComparison(const Comparison& comparison, const std::string& nameA,

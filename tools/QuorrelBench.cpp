@@ -33,6 +33,7 @@
 #include "tools/Comparison.h"
 #include "tools/DeviceLossDrill.h"
 #include "tools/FrameStats.h"
+#include "tools/ProgressNote.h"
 #include "tools/Report.h"
 #include "tools/SpriteSearch.h"
 
@@ -344,10 +345,15 @@ bool LoadReport(const std::string& what, const std::string& fileName, BenchRepor
 
 // "quorrel-bench compare A.json B.json": no window, no engine.
 int CompareFiles(const BenchOptions& options) {
+    // Files of many frames take a while to read and compare: past a few seconds, say what is going on.
+    ProgressNote progress(stderr, "quorrel-bench: compare");
     BenchReport a, b;
-    if (!LoadReport("compare", options.compareA, &a) || !LoadReport("compare", options.compareB, &b))
-        return 1;
-    Comparison comparison = CompareReports(a, b, options.comparing);
+    progress.Stage("reading " + options.compareA);
+    if (!LoadReport("compare", options.compareA, &a)) return 1;
+    progress.Stage("reading " + options.compareB);
+    if (!LoadReport("compare", options.compareB, &b)) return 1;
+    Comparison comparison =
+        CompareReports(a, b, options.comparing, [&](const std::string& stage) { progress.Stage(stage); });
     std::fputs(FormatComparison(comparison, options.compareA, options.compareB).c_str(), stdout);
     return ComparisonStatus(comparison, options.failOnRegression);
 }
@@ -429,12 +435,12 @@ int main(int argc, char** argv) {
         *file = Absolute(*file);
 
     // The baseline is read first: a missing one ends the run before any frame is drawn.
-    const std::string baselineFolder = BaselineFolder();
+    std::string noFolder;
+    const std::string baselineFolder = BaselineFolder(&noFolder);
     BenchReport baseline;
     if (!options.baseline.empty()) {
         if (baselineFolder.empty()) {
-            std::fprintf(stderr,
-                         "quorrel-bench: --baseline: no folder for baselines: set HOME or XDG_DATA_HOME\n");
+            std::fprintf(stderr, "quorrel-bench: --baseline: no folder for baselines: %s\n", noFolder.c_str());
             return 1;
         }
         if (!LoadReport("--baseline " + options.baseline, BaselineFile(baselineFolder, options.baseline),
@@ -613,23 +619,34 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quorrel-bench: --csv: could not write %s\n", options.csvFile.c_str());
         status = 1;
     }
+    int comparisonStatus = 0;
     if (!options.baseline.empty()) {
         Comparison comparison = CompareReports(baseline, report, options.comparing);
         std::fputs(("\n" + FormatComparison(comparison, "baseline " + options.baseline, "this run")).c_str(),
                    stdout);
         std::fflush(stdout);
-        if (status == 0) status = ComparisonStatus(comparison, options.failOnRegression);
+        comparisonStatus = ComparisonStatus(comparison, options.failOnRegression);
+        if (status == 0) status = comparisonStatus;
     }
-    // Saved after the comparison, so a run compared with a baseline of its own name replaces it.
-    if (!options.saveBaseline.empty()) {
-        std::string why;
-        if (SaveBaseline(baselineFolder, options.saveBaseline, FormatJson(report), &why)) {
+    // Saved after the comparison, so a run compared with a baseline of its own name replaces it,
+    // but only when it passed: a failed check keeps the reference it failed against, so that
+    // the next run is still held to it.
+    if (!options.saveBaseline.empty() && comparisonStatus != 0) {
+        std::fprintf(stderr,
+                     "quorrel-bench: --save-baseline: baseline %s left as it was: this run failed its "
+                     "comparison with baseline %s\n",
+                     options.saveBaseline.c_str(), options.baseline.c_str());
+    } else if (!options.saveBaseline.empty()) {
+        std::string why = noFolder;
+        if (!baselineFolder.empty() &&
+            SaveBaseline(baselineFolder, options.saveBaseline, FormatJson(report), &why)) {
             if (!options.quiet)
                 std::fprintf(stderr, "quorrel-bench: saved as baseline %s: %s\n",
                              options.saveBaseline.c_str(),
                              BaselineFile(baselineFolder, options.saveBaseline).c_str());
         } else {
-            std::fprintf(stderr, "quorrel-bench: --save-baseline: %s\n", why.c_str());
+            std::fprintf(stderr, "quorrel-bench: --save-baseline: %s%s\n",
+                         baselineFolder.empty() ? "no folder for baselines: " : "", why.c_str());
             status = 1;
         }
     }

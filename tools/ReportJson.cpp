@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <limits>
 
 #include "tools/Report.h"
 
@@ -94,7 +95,11 @@ struct Reader {
         if (!field) return !required;
         if (!field->is_number_integer()) return Wrong(name, "a whole number");
         long long value = field->get<long long>();
-        if (value < low || value > high) return Wrong(name, "in range");
+        if (value < low || value > high) {
+            *error = std::string("field '") + name + "' is out of range (" + std::to_string(low) + " to " +
+                     std::to_string(high) + ")";
+            return false;
+        }
         *out = value;
         return true;
     }
@@ -111,7 +116,7 @@ bool ReadRun(const Json& item, RunResult* run, Reader& read) {
         !read.Text(item, "format", &run->format) || !read.Text(item, "window", &run->window) ||
         !read.Whole(item, "width", 0, 1 << 20, &width) || !read.Whole(item, "height", 0, 1 << 20, &height) ||
         !read.Whole(item, "sprites", 0, 1 << 30, &sprites) ||
-        !read.Whole(item, "frames", 0, 1LL << 40, &frames) || !read.Text(item, "warmup", &run->warmup) ||
+        !read.Whole(item, "frames", 0, std::numeric_limits<int>::max(), &frames) || !read.Text(item, "warmup", &run->warmup) ||
         !read.Whole(item, "seed", 0, 4294967295LL, &seed) ||
         !read.Real(item, "mean_ms", &run->stats.meanMs) ||
         !read.Real(item, "median_ms", &run->stats.medianMs) ||

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A burst of pointer motions over the OpenGL window, which takes one message a frame at its
-# 2000 sprites: Escape right after it must still end the program within a second (of what ending
-# takes it without the burst), so the motions cannot have queued up one message each.
+# 2000 sprites, and then a burst of wheel notches: Escape right after each must still end the
+# program within a second (of what ending takes it without the burst), so neither the motions
+# nor the notches can have queued up one message each.
 # Usage: pointer_burst.sh QUORREL XPROBE ASSETS_DIR
 set -u
 quorrel=$1
@@ -66,5 +67,23 @@ fi
 finish
 [ "$status" = 0 ] || fail "ended with status $status"
 expect_settings '[options]\nfullscreen=0\nopengl=1\n' "after the burst"
+
+notches=200
+start '[options]\nfullscreen=0\nopengl=1\n'
+if read -r x y width height < <(wait_for_window Quorrel) && [ "$(colourful_pixels Quorrel)" -gt 0 ]; then
+  xdotool mousemove $((x + width / 2)) $((y + height / 2)) click --repeat "$notches" --delay 0 4
+  took=$(escape_ms)
+  if [ "$took" = hung ]; then
+    fail "still running 10 s after Escape, behind $notches wheel notches"
+  else
+    echo "Escape ended the program in $took ms after $notches wheel notches"
+    [ "$took" -le $((1000 + ${alone:-0})) ] ||
+      fail "ended $took ms after Escape behind the wheel: more than a second beyond its ${alone:-?} ms without it"
+  fi
+else
+  fail "no window drawn ($(cat "$work/stderr"))"
+fi
+finish
+[ "$status" = 0 ] || fail "after the wheel: ended with status $status"
 
 if [ "$failures" -eq 0 ]; then echo "pointer burst: passed"; else echo "pointer burst: $failures failed"; exit 1; fi

@@ -64,11 +64,12 @@ TEST_F(InputFoldingTest, PointerMotionsWaitAsOneMessageWithTheLatestPosition) {
     Sleep(300);
 
     // The X server may hand a burst over in two reads (when the connection's buffer fills),
-    // so two pumps may each leave their latest motion.
+    // so two pumps may each leave their latest motion; the click keeps those before it apart
+    // from those after it.
     std::vector<MSG> waiting = TakeWaiting();
     std::vector<MSG> motions = Only(waiting, WM_MOUSEMOVE);
-    ASSERT_GE(motions.size(), 1u);
-    EXPECT_LE(motions.size(), 2u);
+    ASSERT_GE(motions.size(), 2u);
+    EXPECT_LE(motions.size(), 3u);
     EXPECT_EQ(LOWORD(motions.back().lParam), 10 + 599 % 700);
     EXPECT_EQ(HIWORD(motions.back().lParam), 10 + 599 % 500);
     // The click keeps its place before the latest motion, with its own position.
@@ -92,6 +93,61 @@ TEST_F(InputFoldingTest, PointerMotionsWaitAsOneMessageWithTheLatestPosition) {
     ASSERT_EQ(motions.size(), 1u);
     EXPECT_EQ(LOWORD(motions[0].lParam), 5);
     EXPECT_EQ(HIWORD(motions[0].lParam), 6);
+}
+
+// A drag sent while nobody takes messages: press, move, release, move. The motion with the
+// button held is not folded across the release, and each motion carries the buttons of its
+// own time.
+TEST_F(InputFoldingTest, ADragKeepsItsMotionsAndTheirButtons) {
+    POINT origin{0, 0};
+    ClientToScreen(window->GetWindowHandle(), &origin);
+    auto at = [&](int x, int y) { return " mousemove " + std::to_string(origin.x + x) + " " + std::to_string(origin.y + y); };
+    Run("xdotool" + at(100, 100) + " sleep 0.1");
+    TakeWaiting();
+    Run("xdotool mousedown 1" + at(150, 120) + at(200, 140) + " mouseup 1" + at(300, 200) + at(310, 210));
+    Sleep(300);
+    std::vector<MSG> pointer;
+    for (const MSG& message : TakeWaiting())
+        if (message.message == WM_LBUTTONDOWN || message.message == WM_LBUTTONUP || message.message == WM_MOUSEMOVE)
+            pointer.push_back(message);
+    std::vector<UINT> order;
+    for (const MSG& message : pointer)
+        order.push_back(message.message);
+    ASSERT_EQ(order, (std::vector<UINT>{WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP, WM_MOUSEMOVE}));
+    EXPECT_EQ(LOWORD(pointer[0].lParam), 100);
+    EXPECT_EQ(pointer[0].wParam & MK_LBUTTON, WPARAM(MK_LBUTTON)) << "pressed";
+    EXPECT_EQ(LOWORD(pointer[1].lParam), 200) << "the drag's motions folded to their latest";
+    EXPECT_EQ(HIWORD(pointer[1].lParam), 140);
+    EXPECT_EQ(pointer[1].wParam & MK_LBUTTON, WPARAM(MK_LBUTTON)) << "moved with the button held";
+    EXPECT_EQ(pointer[2].wParam & MK_LBUTTON, 0u) << "released";
+    EXPECT_EQ(LOWORD(pointer[3].lParam), 310);
+    EXPECT_EQ(pointer[3].wParam & MK_LBUTTON, 0u) << "moved with the button up";
+}
+
+// Wheel notches sent while nobody takes messages wait as one turn whose delta is their sum
+// (WHEEL_DELTA each way), and something else between them keeps them apart.
+TEST_F(InputFoldingTest, WheelNotchesWaitAsOneTurn) {
+    POINT origin{0, 0};
+    ClientToScreen(window->GetWindowHandle(), &origin);
+    Run("xdotool mousemove " + std::to_string(origin.x + 50) + " " + std::to_string(origin.y + 50) + " sleep 0.1");
+    TakeWaiting();
+    Run("xdotool click --repeat 200 --delay 0 4");
+    Sleep(300);
+    std::vector<MSG> turns = Only(TakeWaiting(), WM_MOUSEWHEEL);
+    ASSERT_GE(turns.size(), 1u);
+    EXPECT_LE(turns.size(), 2u) << "200 notches waited as " << turns.size() << " messages";
+    int total = 0;
+    for (const MSG& turn : turns)
+        total += short(HIWORD(turn.wParam));
+    EXPECT_EQ(total, 200 * WHEEL_DELTA);
+
+    // Three up and two down come to one up; a key between turns keeps them apart.
+    Run("xdotool click --repeat 3 --delay 0 4 click --repeat 2 --delay 0 5 key x click 5");
+    Sleep(300);
+    turns = Only(TakeWaiting(), WM_MOUSEWHEEL);
+    ASSERT_EQ(turns.size(), 2u);
+    EXPECT_EQ(short(HIWORD(turns[0].wParam)), WHEEL_DELTA);
+    EXPECT_EQ(short(HIWORD(turns[1].wParam)), -WHEEL_DELTA);
 }
 
 // A key held for a second, long enough for the X server's auto-repeat, while nobody takes

@@ -5,18 +5,25 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TempFolder.h"
 #include "tools/Baselines.h"
 #include "tools/BenchOptions.h"
+#include "tools/BlockResampler.h"
 #include "tools/Comparison.h"
+#include "tools/ProgressNote.h"
 #include "tools/Report.h"
 
 namespace {
@@ -119,11 +126,38 @@ TEST(CompareStats, FewFramesGiveAWideIntervalAndNoVerdict) {
     ChangeEstimate change = EstimateChange(a, b);
     EXPECT_LT(change.lowPercent, 5);
     EXPECT_EQ(Judge(change, 5), Verdict::NoChange);
-    // A single frame each is a change without spread.
-    ChangeEstimate one = EstimateChange({10}, {12});
-    EXPECT_NEAR(one.percent, 20, 1e-9);
-    EXPECT_NEAR(one.lowPercent, 20, 1e-9);
-    EXPECT_EQ(Judge(one, 5), Verdict::Slower);
+}
+
+// The resampler's medians, found through its counts, against the plain way: the drawn blocks'
+// frames copied out and sorted. Ties, a short last block and blocks drawn many times included.
+TEST(CompareStats, ResampledMediansMatchCopyingTheBlocks) {
+    std::mt19937 random(5);
+    for (size_t n : {1u, 2u, 3u, 5u, 21u, 50u, 99u, 100u, 401u}) {
+        for (int ties = 0; ties < 2; ++ties) {
+            std::vector<double> frames(n);
+            std::uniform_int_distribution<int> value(1, ties ? 4 : 100000);
+            for (double& ms : frames)
+                ms = value(random) / 10.0;
+            BlockResampler resampler(frames);
+            const size_t length = BlockLength(n), blocks = resampler.Blocks();
+            ASSERT_EQ(blocks, (n + length - 1) / length);
+            for (int trial = 0; trial < 40; ++trial) {
+                std::vector<uint32_t> drawn(blocks, 0);
+                std::uniform_int_distribution<size_t> pick(0, blocks - 1);
+                for (size_t i = 0; i < blocks; ++i)
+                    ++drawn[pick(random)];
+                if (trial == 0) std::fill(drawn.begin(), drawn.end(), 0), drawn[blocks - 1] = 3;
+                std::vector<double> copied;
+                for (size_t block = 0; block < blocks; ++block)
+                    for (uint32_t times = 0; times < drawn[block]; ++times)
+                        for (size_t i = block * length; i < std::min(n, (block + 1) * length); ++i)
+                            copied.push_back(frames[i]);
+                std::sort(copied.begin(), copied.end());
+                ASSERT_EQ(resampler.MedianOf(drawn), copied[(copied.size() + 1) / 2 - 1])
+                    << n << " frames, ties " << ties << ", trial " << trial;
+            }
+        }
+    }
 }
 
 TEST(CompareStats, VerdictNeedsTheWholeIntervalBeyondTheThreshold) {
@@ -362,6 +396,61 @@ TEST(CompareReports, ExitStatusFailsOnRegressionOnlyWhenAsked) {
     EXPECT_EQ(ComparisonStatus(CompareReports(Report(1), other, CompareSettings()), false), 1);
 }
 
+// Below the frames the interval needs, a pair is named, not judged: one frame of 10 ms against
+// one of 11 ms is no regression, whatever --fail-on-regression asks.
+TEST(CompareReports, TooFewFramesGetNoVerdict) {
+    const int enough = FramesToCompare();
+    const struct {
+        int framesA, framesB;
+        bool compared;
+    } cases[] = {{1, 1, false}, {2, 2, false}, {enough - 1, 600, false}, {600, enough - 1, false},
+                 {enough, enough, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.framesA) + " and " + std::to_string(c.framesB) + " frames");
+        BenchReport a = Report(1), b = Report(1);
+        a.runs = {MakeRun("dx", 2000, std::vector<double>(size_t(c.framesA), 10.0))};
+        b.runs = {MakeRun("dx", 2000, std::vector<double>(size_t(c.framesB), 11.0))};
+        const Comparison comparison = CompareReports(a, b, CompareSettings());
+        ASSERT_EQ(comparison.runs.size(), 1u);
+        EXPECT_EQ(comparison.Compared(), c.compared ? 1 : 0);
+        EXPECT_EQ(ComparisonStatus(comparison, true), c.compared ? 3 : 1);
+        const std::string table = FormatComparison(comparison, "a", "b");
+        EXPECT_EQ(table.find("too few frames to compare") != std::string::npos, !c.compared) << table;
+        EXPECT_EQ(table.find(" slower\n") != std::string::npos, c.compared) << table;
+    }
+}
+
+// The comparison's stages are told as it goes, and a note of them appears on its stream only
+// once the work outlasts the quiet spell.
+TEST(CompareReports, LongWorkShowsItsStage) {
+    std::vector<std::string> stages;
+    CompareReports(Report(1), Report(1), CompareSettings(), [&](const std::string& stage) { stages.push_back(stage); });
+    EXPECT_EQ(stages, (std::vector<std::string>{"comparing gl window 2000, run 1 of 3",
+                                                "comparing dx window 2000, run 2 of 3",
+                                                "comparing dx window 50000, run 3 of 3"}));
+    auto noted = [](std::chrono::milliseconds quiet, std::chrono::milliseconds work) {
+        FILE* out = std::tmpfile();
+        EXPECT_NE(out, nullptr);
+        if (!out) return std::string();
+        {
+            ProgressNote note(out, "quorrel-bench: compare", quiet, std::chrono::milliseconds(50));
+            note.Stage("reading a.json");
+            std::this_thread::sleep_for(work);
+        }
+        std::rewind(out);
+        char line[256] = "";
+        std::string text;
+        while (std::fgets(line, sizeof line, out))
+            text += line;
+        std::fclose(out);
+        return text;
+    };
+    const std::string quick = noted(std::chrono::seconds(60), std::chrono::milliseconds(1));
+    EXPECT_EQ(quick, "");
+    const std::string slow = noted(std::chrono::milliseconds(0), std::chrono::milliseconds(200));
+    EXPECT_EQ(slow.rfind("quorrel-bench: compare: reading a.json (0 s)\n", 0), 0u) << slow;
+}
+
 TEST(CompareOptions, CompareTakesTwoFilesAndItsOwnOptions) {
     BenchOptions options;
     std::string error;
@@ -464,7 +553,46 @@ TEST(Baselines, SavedWholeInAFolderMadeOnDemand) {
     EXPECT_FALSE(SaveBaseline(folder, "main", "{}", &error));
     EXPECT_NE(error.find("could not make"), std::string::npos) << error;
     EXPECT_FALSE(SaveBaseline("", "main", "{}", &error));
-    EXPECT_NE(error.find("HOME"), std::string::npos) << error;
+    EXPECT_EQ(error, "no folder for baselines");
+}
+
+// Two writers saving one name at once: each save goes through, and the file is always one
+// writer's whole text, never a mix, with no file of theirs left beside it.
+TEST(Baselines, TwoSavesAtOnceLeaveOneWholeFile) {
+    TempFolder temp;
+    ASSERT_TRUE(temp.Ok());
+    const std::string folder = BaselineFolderIn(temp.path);
+    const std::string first(200000, 'a'), second(100000, 'b');
+    std::atomic<int> failed{0};
+    std::string lastError;
+    for (int round = 0; round < 40; ++round) {
+        std::atomic<int> ready{0};
+        auto save = [&](const std::string& text) {
+            ++ready;
+            while (ready < 2) {
+            }
+            std::string error;
+            if (!SaveBaseline(folder, "main", text, &error)) {
+                ++failed;
+                lastError = error;
+            }
+        };
+        std::thread one(save, first), other(save, second);
+        one.join();
+        other.join();
+        std::ifstream file(folder + "/main.json", std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        ASSERT_TRUE(text.str() == first || text.str() == second)
+            << "round " << round << ": " << text.str().size() << " bytes, starting "
+            << text.str().substr(0, 1) << " and ending " << text.str().substr(text.str().size() - 1);
+    }
+    EXPECT_EQ(failed, 0) << lastError;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"main.json"});
+    std::filesystem::remove_all(temp.path + "/quorrel");
 }
 
 TEST(ReportJson, ReadsBackWhatItWrites) {
@@ -542,7 +670,14 @@ TEST(ReportJson, OlderFilesReadAndBrokenOnesAreNamed) {
         {replaced("\"runs\"", "\"rums\""), "missing field 'runs'"},
         {replaced("\"sprites\": 100", "\"sprites\": \"many\""),
          "run 1: field 'sprites' is not a whole number"},
-        {replaced("\"seed\": 3", "\"seed\": -3"), "run 1: field 'seed' is not in range"},
+        {replaced("\"seed\": 3", "\"seed\": -3"), "run 1: field 'seed' is out of range (0 to 4294967295)"},
+        // A count past a 32-bit number is refused, not wrapped round to the frames given.
+        {replaced("\"frames\": 5", "\"frames\": 4294967301, \"frame_ms\": [1, 2, 3, 4, 5]"),
+         "run 1: field 'frames' is out of range (0 to 2147483647)"},
+        {replaced("\"frames\": 5", "\"frames\": 2147483648"),
+         "run 1: field 'frames' is out of range (0 to 2147483647)"},
+        {replaced("\"width\": 800", "\"width\": 18446744073709551615"),
+         "run 1: field 'width' is out of range (0 to 1048576)"},
         {replaced("\"search\": false", "\"search\": false, \"frame_ms\": [1, 2]"),
          "run 1: field 'frame_ms' holds 2 times for 5 frames"},
         {replaced("\"search\": false", "\"search\": false, \"frame_ms\": [1, 2, -3, 4, 5]"),

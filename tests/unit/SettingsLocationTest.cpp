@@ -12,6 +12,7 @@
 #include "tools/Baselines.h"
 #include "tests/unit/StandardErrorPipe.h"
 #include "platform/linux/win32/System.h"
+#include "platform/shared/UserFolders.h"
 
 namespace {
 
@@ -66,10 +67,7 @@ protected:
             unsetenv(name);
     }
 
-    std::string ToRead() {
-        char buffer[400];
-        return SettingsFileToRead(buffer, sizeof buffer);
-    }
+    std::string ToRead() { return SettingsFileToRead(); }
 
     TempFolder root;
     std::string previousDirectory, savedConfig, savedHome, program, config, userFile;
@@ -129,9 +127,7 @@ TEST_F(SettingsLocationTest, TheUsersFolderFollowsTheBaseDirectoryRules) {
             setenv("HOME", c.home, 1);
         else
             unsetenv("HOME");
-        char path[400];
-        EXPECT_EQ(GetUserSettingsPath(path, sizeof path, true), !c.expected.empty()) << c.expected;
-        EXPECT_EQ(path, c.expected);
+        EXPECT_EQ(UserSettingsPath(true), c.expected);
         if (!c.expected.empty()) {
             const std::string folder =
                 c.expected.substr(0, c.expected.size() - std::string("/options.ini").size());
@@ -161,10 +157,11 @@ TEST_F(SettingsLocationTest, TheUsersDataFolderFollowsTheBaseDirectoryRules) {
     for (const auto& c : cases) {
         Restore("XDG_DATA_HOME", c.data ? c.data : "", c.data != nullptr);
         Restore("HOME", c.home ? c.home : "", c.home != nullptr);
-        char path[260];
-        EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, path) >= 0, c.expected[0] != '\0')
-            << c.expected;
-        EXPECT_STREQ(path, c.expected);
+        std::string why;
+        EXPECT_EQ(platform::UserFolderPath(platform::UserFolder::Data, &why), c.expected);
+        if (c.expected[0] == '\0') {
+            EXPECT_EQ(why, "neither XDG_DATA_HOME nor HOME names an absolute folder: set one of them");
+        }
         EXPECT_EQ(BaselineFolder(), c.expected[0] ? std::string(c.expected) + "/quorrel/baselines" : "");
     }
     Restore("XDG_DATA_HOME", savedData, hadData);
@@ -189,16 +186,59 @@ TEST_F(SettingsLocationTest, NowhereToWriteKeepsWhatIsThereAndSaysSo) {
     EXPECT_FALSE(WriteSettings(true, false));
 }
 
-TEST_F(SettingsLocationTest, PathsTooLongForTheBufferAreRefused) {
-    const std::string deep = config + "/" + std::string(240, 'x');
+// Folders as long as the system takes them: the settings go to the user's copy there when the
+// program folder refuses them, and baselines are kept there.
+TEST_F(SettingsLocationTest, LongFoldersAreTakenWhole) {
+    std::string deep = config;
+    for (int i = 0; i < 4; ++i)
+        deep += "/" + std::string(100, char('a' + i));
     setenv("XDG_CONFIG_HOME", deep.c_str(), 1);
-    char path[400];
-    EXPECT_FALSE(GetUserSettingsPath(path, 64, false)) << "the caller's buffer is too small";
-    EXPECT_STREQ(path, "");
-    const std::string tooDeep = config + "/" + std::string(300, 'x');
-    setenv("XDG_CONFIG_HOME", tooDeep.c_str(), 1);
-    EXPECT_FALSE(GetUserSettingsPath(path, sizeof path, false)) << "longer than the shell's folder limit";
-    char folder[260];
-    EXPECT_LT(SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, 0, folder), 0);
-    EXPECT_STREQ(folder, "");
+    const std::string longUserFile = deep + "/quorrel/options.ini";
+    EXPECT_EQ(UserSettingsPath(false), longUserFile);
+    ASSERT_EQ(mkdir((program + "/options.ini").c_str(), 0755), 0);
+    ASSERT_TRUE(WriteSettings(false, true));
+    EXPECT_EQ(Contents(longUserFile), "[options]\nfullscreen=0\nopengl=1\n");
+    EXPECT_EQ(ToRead(), longUserFile);
+
+    std::string savedData;
+    bool hadData = false;
+    Remember("XDG_DATA_HOME", savedData, hadData);
+    const std::string data = root.Path("data") + "/" + std::string(200, 'd') + "/" + std::string(200, 'e');
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    EXPECT_EQ(BaselineFolder(), data + "/quorrel/baselines");
+    std::string error;
+    EXPECT_TRUE(SaveBaseline(BaselineFolder(), "main", "{}\n", &error)) << error;
+    EXPECT_EQ(Contents(data + "/quorrel/baselines/main.json"), "{}\n");
+    Restore("XDG_DATA_HOME", savedData, hadData);
+}
+
+// A user's copy is taken only when it holds the settings; otherwise the program folder's file
+// is read and written, and the user's copy is left alone.
+TEST_F(SettingsLocationTest, AUsersCopyWithoutSettingsDoesNotWin) {
+    const std::string programFile = program + "/options.ini";
+    const struct {
+        const char* user;
+        bool wins;
+    } cases[] = {
+        {"", false},
+        {"\n\n", false},
+        {"; nothing yet\n", false},
+        {"[display]\nfullscreen=1\n", false},
+        {"[options]\n", false},
+        {"[options]\nfullscreen=1\n", true},
+        {"[options]\nopengl=0\n", true},
+    };
+    ASSERT_EQ(mkdir(config.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((config + "/quorrel").c_str(), 0755), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.user);
+        std::ofstream(userFile, std::ios::binary) << c.user;
+        std::ofstream(programFile, std::ios::binary) << "[options]\nfullscreen=0\nopengl=0\n";
+        EXPECT_EQ(ToRead(), c.wins ? userFile : "options.ini");
+        ASSERT_TRUE(WriteSettings(true, true));
+        const std::string written = "[options]\nfullscreen=1\nopengl=1\n";
+        EXPECT_EQ(Contents(c.wins ? userFile : programFile), written);
+        EXPECT_EQ(Contents(c.wins ? programFile : userFile),
+                  c.wins ? "[options]\nfullscreen=0\nopengl=0\n" : c.user);
+    }
 }

@@ -18,8 +18,10 @@ void Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 // Input is folded as the system that this stands in for does it, so that a program taking one
-// message a frame keeps up however fast input arrives: at most one pointer motion waits per
-// window (the latest), and a key's auto-repeats add to the repeat count of its waiting key-down.
+// message a frame keeps up however fast input arrives: a pointer motion replaces the window's
+// motion right before it (nothing else between them, so a drag's motions with the button held
+// stay apart from those after its release), a wheel turn adds its notches to the window's turn
+// right before it, and a key's auto-repeats add to the repeat count of its waiting key-down.
 
 bool IsKeyMessage(UINT message) {
     return message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN || message == WM_SYSKEYUP;
@@ -61,16 +63,27 @@ struct FoldedRepeat {
 
 LPARAM PackPoint(int x, int y) { return LPARAM(DWORD(WORD(x)) | (DWORD(WORD(y)) << 16)); }
 
+// The buttons and modifier keys as they were at the event being translated, not as they are
+// when the queue is read: a drag's motions carry the button held then.
+Uint32 g_buttons = 0;     // SDL's button mask, from the pointer's events
+SDL_Keymod g_modifiers{}; // from the keyboard's events
+bool g_modifiersKnown = false;
+
 WPARAM MouseKeyFlags() {
-    Uint32 buttons = SDL_GetMouseState(nullptr, nullptr);
-    SDL_Keymod mods = SDL_GetModState();
+    const SDL_Keymod modifiers = g_modifiersKnown ? g_modifiers : SDL_GetModState();
     WPARAM flags = 0;
-    if (buttons & SDL_BUTTON_LMASK) flags |= MK_LBUTTON;
-    if (buttons & SDL_BUTTON_RMASK) flags |= MK_RBUTTON;
-    if (buttons & SDL_BUTTON_MMASK) flags |= MK_MBUTTON;
-    if (mods & KMOD_SHIFT) flags |= MK_SHIFT;
-    if (mods & KMOD_CTRL) flags |= MK_CONTROL;
+    if (g_buttons & SDL_BUTTON_LMASK) flags |= MK_LBUTTON;
+    if (g_buttons & SDL_BUTTON_RMASK) flags |= MK_RBUTTON;
+    if (g_buttons & SDL_BUTTON_MMASK) flags |= MK_MBUTTON;
+    if (modifiers & KMOD_SHIFT) flags |= MK_SHIFT;
+    if (modifiers & KMOD_CTRL) flags |= MK_CONTROL;
     return flags;
+}
+
+// The newest waiting message when it is of this kind and window, for folding into.
+MSG* FoldableTail(HWND hwnd, UINT message) {
+    if (g_queue.empty() || g_queue.back().hwnd != hwnd || g_queue.back().message != message) return nullptr;
+    return &g_queue.back();
 }
 
 void TranslateWindowEvent(const SDL_WindowEvent& event) {
@@ -94,6 +107,8 @@ void TranslateWindowEvent(const SDL_WindowEvent& event) {
 }
 
 FoldedRepeat TranslateKeyEvent(const SDL_KeyboardEvent& event) {
+    g_modifiers = SDL_Keymod(event.keysym.mod);
+    g_modifiersKnown = true;
     HWND hwnd = platform::FindWindowBySdlId(event.windowID);
     int virtualKey = platform::VirtualKeyOf(event.keysym);
     if (!hwnd || virtualKey == 0) return {};
@@ -154,6 +169,10 @@ void TranslateTextEvent(const SDL_TextInputEvent& event, const FoldedRepeat& fol
 }
 
 void TranslateMouseButton(const SDL_MouseButtonEvent& event) {
+    if (event.type == SDL_MOUSEBUTTONDOWN)
+        g_buttons |= SDL_BUTTON(event.button);
+    else
+        g_buttons &= ~SDL_BUTTON(event.button);
     HWND hwnd = platform::FindWindowBySdlId(event.windowID);
     if (!hwnd) return;
     bool down = event.type == SDL_MOUSEBUTTONDOWN;
@@ -169,16 +188,19 @@ void TranslateMouseButton(const SDL_MouseButtonEvent& event) {
 }
 
 void TranslateMouseMotion(const SDL_MouseMotionEvent& event) {
+    g_buttons = event.state;
     HWND hwnd = platform::FindWindowBySdlId(event.windowID);
     if (!hwnd) return;
-    for (auto it = g_queue.begin(); it != g_queue.end(); ++it) {
-        if (it->hwnd == hwnd && it->message == WM_MOUSEMOVE) {
-            g_queue.erase(it);
-            break;
-        }
-    }
     SDL_Point client = platform::WindowToClient(hwnd, event.x, event.y);
-    Post(hwnd, WM_MOUSEMOVE, MouseKeyFlags(), PackPoint(client.x, client.y));
+    const MSG motion{hwnd, WM_MOUSEMOVE, MouseKeyFlags(), PackPoint(client.x, client.y), SDL_GetTicks(), {}};
+    MSG* waiting = FoldableTail(hwnd, WM_MOUSEMOVE);
+    if (waiting && waiting->wParam == motion.wParam) {
+        GetCursorPos(&waiting->pt);
+        waiting->lParam = motion.lParam;
+        waiting->time = motion.time;
+        return;
+    }
+    Post(hwnd, WM_MOUSEMOVE, motion.wParam, motion.lParam);
 }
 
 void TranslateMouseWheel(const SDL_MouseWheelEvent& event) {
@@ -188,7 +210,20 @@ void TranslateMouseWheel(const SDL_MouseWheelEvent& event) {
     int delta = notches * WHEEL_DELTA;
     POINT cursor{};
     GetCursorPos(&cursor);
-    Post(hwnd, WM_MOUSEWHEEL, (WPARAM(WORD(delta)) << 16) | MouseKeyFlags(), PackPoint(cursor.x, cursor.y));
+    const WPARAM flags = MouseKeyFlags();
+    // The delta is a signed 16-bit count of WHEEL_DELTA steps: several notches travel as one.
+    MSG* waiting = FoldableTail(hwnd, WM_MOUSEWHEEL);
+    if (waiting && LOWORD(waiting->wParam) == flags) {
+        const int sum = short(HIWORD(waiting->wParam)) + delta;
+        if (sum >= -32768 && sum <= 32767) {
+            waiting->wParam = (WPARAM(WORD(sum)) << 16) | flags;
+            waiting->lParam = PackPoint(cursor.x, cursor.y);
+            waiting->pt = cursor;
+            waiting->time = SDL_GetTicks();
+            return;
+        }
+    }
+    Post(hwnd, WM_MOUSEWHEEL, (WPARAM(WORD(delta)) << 16) | flags, PackPoint(cursor.x, cursor.y));
 }
 
 void PumpWindowSystem() {

@@ -27,16 +27,6 @@ const DWORD MOVEFILE_WRITE_THROUGH = 0x00000008;
 // new name are on the disk before it returns.
 BOOL MoveFileExA(const char* existingFileName, const char* newFileName, DWORD flags);
 
-// The user's own folders, as the Windows shell names them.
+// The result and handle types of the system's calls.
 typedef LONG HRESULT;
 typedef void* HANDLE;
-#define CSIDL_APPDATA 0x001a
-#define CSIDL_LOCAL_APPDATA 0x001c
-#define CSIDL_FLAG_CREATE 0x8000
-// The user's folder (at most 259 characters and the terminator) for application settings,
-// CSIDL_APPDATA: $XDG_CONFIG_HOME, or ~/.config without it; for application data kept on this
-// machine, CSIDL_LOCAL_APPDATA: $XDG_DATA_HOME, or ~/.local/share without it. With
-// CSIDL_FLAG_CREATE in folder, the folder is made when it is missing. Negative when there is none.
-HRESULT SHGetFolderPathA(HWND window, int folder, HANDLE token, DWORD flags, char* path);
-// Makes one folder; FALSE when it could not be made, also when it already exists.
-BOOL CreateDirectoryA(const char* path, void* security);
