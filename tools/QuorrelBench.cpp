@@ -415,6 +415,17 @@ std::vector<SceneChoice> RunsOf(const std::vector<SceneChoice>& scenes, const Be
     return runs;
 }
 
+// A run as the progress line names it: the sprites scene by its count, as before scenes, with
+// the scene's options when any other is not its default; any other scene by its name and options.
+std::string RunLabel(const SceneChoice& run) {
+    if (std::string(run.info->name) != "sprites") return run.Text();
+    std::string label = run.settings.Text("count") + " sprites";
+    for (const SceneOptionInfo& option : run.info->options)
+        if (option.name != "count" && run.settings.Text(option.name) != option.defaultValue)
+            return label + " (" + run.Text() + ")";
+    return label;
+}
+
 // The suite's score over the runs of one window, from `first` on.
 SuiteScoreResult ScoreOf(const BenchReport& report, size_t first) {
     SuiteScoreResult score;
@@ -631,7 +642,7 @@ int main(int argc, char** argv) {
         const size_t firstRun = report.runs.size();
         for (size_t i = 0; i < runs.size(); ++i) {
             progress.Start(std::string("quorrel-bench: ") + name + " run " + std::to_string(i + 1) + "/" +
-                           std::to_string(runs.size()) + ", " + runs[i].Text());
+                           std::to_string(runs.size()) + ", " + RunLabel(runs[i]));
             report.runs.push_back(Run(*session, runs[i], settings, false, progress));
         }
         if (scenes.size() > 1) report.scores.push_back(ScoreOf(report, firstRun));

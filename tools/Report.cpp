@@ -233,9 +233,17 @@ std::string FormatTable(const BenchReport& report) {
     for (const SkippedBackend& skipped : report.skipped)
         out += skipped.backend + ": unavailable: " + skipped.reason + "\n";
 
+    // The scene is named on each row when the rows are not all one scene with one set of options
+    // (the count aside: it has its own column).
+    auto withoutCount = [](const RunResult& run) {
+        std::string options = ":" + run.sceneOptions;
+        const size_t at = options.find(":count=");
+        if (at != std::string::npos) options.erase(at, options.find(':', at + 1) - at);
+        return run.scene + options;
+    };
     bool severalScenes = false;
     for (const RunResult& run : report.runs)
-        severalScenes = severalScenes || run.scene != "sprites" || run.sceneOptions != report.runs[0].sceneOptions;
+        severalScenes = severalScenes || withoutCount(run) != withoutCount(report.runs[0]);
     char line[512];
     std::snprintf(line, sizeof(line), "%-7s %7s %7s %9s %9s %9s %9s %9s %9s %9s %9s %6s\n", "backend",
                   "sprites", "frames", "mean ms", "median", "p95", "p99", "max", "fps", "1% low", "0.1% low",
