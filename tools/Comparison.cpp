@@ -280,6 +280,18 @@ std::string FormatComparison(const Comparison& comparison, const std::string& na
     std::snprintf(line, sizeof(line), "%-7s %-10s %7s %10s %10s %9s  %-20s %s\n", "backend", "window",
                   "sprites", "A ms", "B ms", "change", "95 % interval", "verdict");
     out += line;
+    // The scene closes each row when the rows are not all one scene with one set of options (the
+    // count aside: it has its own column).
+    auto withoutCount = [](const std::string& scene) {
+        std::string text = scene + ":";
+        const size_t at = text.find(":count=");
+        if (at != std::string::npos) text.erase(at, text.find(':', at + 1) - at);
+        return text;
+    };
+    bool severalScenes = false;
+    for (const RunComparison& run : comparison.runs)
+        severalScenes = severalScenes || withoutCount(run.scene) != withoutCount(comparison.runs[0].scene);
+    auto sceneColumn = [&](const RunComparison& run) { return severalScenes ? "  " + run.scene : std::string(); };
     for (const RunComparison& run : comparison.runs) {
         if (!run.unlike.empty()) {
             std::string why;
@@ -287,7 +299,7 @@ std::string FormatComparison(const Comparison& comparison, const std::string& na
                 why += (why.empty() ? "" : "; ") + reason;
             std::snprintf(line, sizeof(line), "%-7s %-10s %7d %10.3f %10.3f %9s  %-20s ", run.backend.c_str(),
                           run.window.c_str(), run.sprites, run.medianA, run.medianB, "-", "-");
-            out += line + ("not compared: " + why) + "  " + run.scene + "\n";
+            out += line + ("not compared: " + why) + sceneColumn(run) + "\n";
             continue;
         }
         char interval[64];
@@ -299,7 +311,7 @@ std::string FormatComparison(const Comparison& comparison, const std::string& na
                       run.window.c_str(), run.sprites, run.medianA, run.medianB, change, interval,
                       VerdictName(run.verdict));
         out.append(line, std::strlen(line) - 1);
-        out += "  " + run.scene + "\n";
+        out += sceneColumn(run) + "\n";
     }
     for (const std::string& run : comparison.onlyInA)
         out += "only in A: " + run + "\n";
