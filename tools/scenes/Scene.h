@@ -26,9 +26,10 @@ struct SceneOptionInfo {
 // How far the frames of OpenGL and of the system's DirectX may lie from the reference's, and
 // why: any pixel may be `rounding` apart in each channel (the rules publish no precision for
 // filtering and blending), and at most differingPercent of a frame's pixels further apart (the
-// choices the rules leave open: the texel at a tie, a centre on an edge). On a 16-bit target one
-// step of the target (8 / 4 / 8) is added to the rounding: nothing is published on narrowing 8
-// bits to 5 or 6. Our DirectX device is held to the reference exactly, whatever this says.
+// choices the rules leave open: the texel at a tie, a centre on an edge). On a 16-bit target four
+// steps of the target (4 x 8 / 4 / 8) are added to the rounding: nothing is published on
+// narrowing 8 bits to 5 or 6, and every blend that reads the 16-bit destination back may start a
+// step apart. Our DirectX device is held to the reference exactly, whatever this says.
 struct Tolerance {
     int rounding = 0;
     double differingPercent = 0;

@@ -181,25 +181,28 @@ void Check(const Frame& frame, const Frame& reference, int index, bool sixteenBi
                           std::to_string(reference.height);
         return;
     }
-    // On a 16-bit target the rounding takes in one step of each channel, where there is any.
+    // On a 16-bit target the rounding takes in four steps of the target in each channel: each
+    // blend that reads a 16-bit destination may start a step apart (class Q), and the scenes
+    // stack up to a few blends on a pixel.
     const int step[3] = {8, 4, 8};
+    result->sixteenBits = sixteenBits;
     int rounding[3];
     for (int c = 0; c < 3; ++c)
-        rounding[c] = result->rounding + (sixteenBits && !result->exact ? step[c] : 0);
+        rounding[c] = result->rounding + (sixteenBits && !result->exact ? 4 * step[c] : 0);
     long beyond = 0;
     for (int y = 0; y < frame.height; ++y)
         for (int x = 0; x < frame.width; ++x) {
             const uint8_t* a = frame.At(x, y);
             const uint8_t* b = reference.At(x, y);
-            bool differs = false, far = false;
+            bool differs = false, distant = false;
             for (int c = 0; c < 3; ++c) {
                 const int d = std::abs(int(a[c]) - int(b[c]));
                 result->largest[c] = std::max(result->largest[c], d);
                 differs = differs || d > 0;
-                far = far || d > rounding[c];
+                distant = distant || d > rounding[c];
             }
             result->differing += differs;
-            beyond += far;
+            beyond += distant;
         }
     result->beyond += beyond;
     const double percent = 100.0 * double(beyond) / double(size_t(frame.width) * size_t(frame.height));
@@ -224,7 +227,8 @@ std::string ResultLine(const ValidationResult& r) {
     if (r.exact)
         std::snprintf(allowed, sizeof(allowed), "exact");
     else
-        std::snprintf(allowed, sizeof(allowed), "%g%% beyond %d", r.allowedPercent, r.rounding);
+        std::snprintf(allowed, sizeof(allowed), "%g%% beyond %d%s", r.allowedPercent, r.rounding,
+                      r.sixteenBits ? "+4 steps" : "");
     std::snprintf(line, sizeof(line), "%-16s %-12s %-20s %6d %9ld %7.3f%% %11s %-16s %-4s %7.2f",
                   r.scene.substr(0, r.scene.find(':')).c_str(), r.implementation.c_str(), r.reference.c_str(),
                   r.frames, r.differing, r.worstPercent,

@@ -35,6 +35,7 @@ struct ValidationResult {
     int largest[3] = {0, 0, 0}; // red, green, blue
     bool exact = false;         // our device: not a pixel apart
     int rounding = 0;           // the scene's tolerance, for the others
+    bool sixteenBits = false;   // a 16-bit target: four steps more rounding
     double allowedPercent = 0;
     bool pass = false;
     std::string problem; // why it could not be checked, or what failed
