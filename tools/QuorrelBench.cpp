@@ -388,6 +388,7 @@ std::vector<FrameSeries> FrameChartSeries(const BenchReport& report) {
     std::vector<FrameSeries> series;
     for (const RunResult& run : report.runs) {
         std::string name = run.backend + " " + std::to_string(run.sprites);
+        if (run.scene != "sprites") name += " " + run.scene;
         if (run.search) name += " (search)";
         series.push_back({name, run.frameMs, RunColour(series.size())});
     }
@@ -689,13 +690,16 @@ int main(int argc, char** argv) {
         last->Flip();
     }
     if (!options.chartFile.empty()) {
+        // A curve per back end, and per scene when the runs hold more than one.
         std::vector<ChartSeries> series;
         for (const RunResult& run : report.runs) {
+            const std::string name = scenes.size() > 1 ? run.backend + " " + run.scene : run.backend;
             auto it = series.begin();
-            while (it != series.end() && it->name != run.backend)
+            while (it != series.end() && it->name != name)
                 ++it;
             if (it == series.end())
-                it = series.insert(series.end(), {run.backend, {}, SeriesColour(run.backend)});
+                it = series.insert(series.end(), {name, {}, scenes.size() > 1 ? RunColour(series.size())
+                                                                               : SeriesColour(run.backend)});
             it->points.push_back({run.sprites, run.stats.fps});
         }
         last->window->SetWorldView(0, 0, 0, 1, true);

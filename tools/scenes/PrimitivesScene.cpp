@@ -64,9 +64,10 @@ SceneInfo PrimitivesScene() {
             {{"count", "1000", "primitives a frame", 0, 100000},
              {"kind", "all", "one kind, or all three in turn", 0, 0, {"lines", "rects", "points", "all"}}},
             {5},
-            {3, 0.0,
-             "OpenGL against its stored frames, the system's DirectX against the reference: blending rounds "
-             "1 apart (class B), nothing may be further"},
+            {3, 0.5,
+             "blending rounds 1 apart (class B); the system's DirectX under Wine draws lines on ties the "
+             "OpenGL way, the pixel beside the rule's (class L: 0.13 % of the frame measured), OpenGL is "
+             "held to its own stored frames"},
             MakeScene<Primitives>};
     info.openGLStoredFrames = {5};
     return info;

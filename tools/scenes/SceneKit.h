@@ -1,6 +1,6 @@
 #pragma once
-// What several scenes share: a generator that every system runs alike, and sprites bouncing
-// around the 800 x 600 frame.
+// What several scenes share: a generator that every system runs alike, things bouncing around
+// the 800 x 600 frame, and the factory each scene's SceneInfo names.
 #include <cstdint>
 #include <memory>
 
@@ -27,7 +27,7 @@ struct Mover {
     void Move(float size);
 };
 
-// The bitmap font's alpha mode and so on are the caller's; this only says the option's numbers.
+// SetAlphaMode's number for an alpha-mode option's value.
 int AlphaModeNumber(const std::string& name); // "add" 0, "blend" 1, "premultiplied" 2, "darken" 3
 
 template <typename T> std::unique_ptr<SceneDraw> MakeScene(const SceneSettings& settings) {
