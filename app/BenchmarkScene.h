@@ -24,6 +24,8 @@ public:
     void DrawFrame(int spriteCount, bool showCount, int count, bool showFps, int fps);
     // The program's font, once loaded; the scene keeps it.
     const BitmapFont* Font() const { return font; }
+    // The sprite sheet, once loaded; the scene keeps it.
+    KGraphic* Sheet() const { return spritePicture; }
 
 private:
     KGraphic* spritePicture = nullptr;

@@ -60,6 +60,9 @@ endif()
 if(QUORREL_ASSETS)
   install(FILES ${QUORREL_ASSETS} DESTINATION ${QUORREL_INSTALL_PROGRAMDIR} COMPONENT runtime)
 endif()
+# The frames quorrel-bench --validate holds OpenGL to where it draws otherwise than DirectX.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/tools/scenes/references/
+  DESTINATION ${QUORREL_INSTALL_PROGRAMDIR}/scene-references COMPONENT runtime)
 
 # Relative links, so the installed tree can move (a staging prefix, a package's root).
 file(RELATIVE_PATH quorrel_links_to "/prefix/${CMAKE_INSTALL_BINDIR}" "/prefix/${QUORREL_INSTALL_PROGRAMDIR}")

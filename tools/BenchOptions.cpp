@@ -123,6 +123,14 @@ bool ParseBenchOptions(const std::vector<std::string>& args, BenchOptions* optio
             if (!flag(&result.windowed, false)) return false;
             continue;
         }
+        if (name == "--list-scenes") {
+            if (!flag(&result.listScenes, true)) return false;
+            continue;
+        }
+        if (name == "--validate") {
+            if (!flag(&result.validate, true)) return false;
+            continue;
+        }
         if (name == "--quiet") {
             if (!flag(&result.quiet, true)) return false;
             continue;
@@ -151,7 +159,9 @@ bool ParseBenchOptions(const std::vector<std::string>& args, BenchOptions* optio
                                              "--threshold",
                                              "--allow-different",
                                              "--device-cache-kib",
-                                             "--device"};
+                                             "--device",
+                                             "--scene",
+                                             "--validate-out"};
         bool known = false;
         for (const char* option : valued)
             known = known || name == option;
@@ -178,6 +188,7 @@ bool ParseBenchOptions(const std::vector<std::string>& args, BenchOptions* optio
 
         long long number = 0;
         if (name == "--backend") {
+            result.backendsGiven = true;
             if (value == "gl")
                 result.backends = {Backend::OpenGL};
             else if (value == "dx")
@@ -248,6 +259,14 @@ bool ParseBenchOptions(const std::vector<std::string>& args, BenchOptions* optio
             result.deviceCacheKib = int(number);
         } else if (value.empty()) {
             return bad("a file name");
+        } else if (name == "--scene") {
+            if (value.empty()) {
+                *error = "--scene needs a scene: NAME[:OPTION=VALUE...] or all (see --list-scenes)";
+                return false;
+            }
+            result.scenes.push_back(value);
+        } else if (name == "--validate-out") {
+            result.validateFolder = value;
         } else if (name == "--json") {
             result.jsonFile = value;
         } else if (name == "--csv") {
@@ -311,6 +330,18 @@ const char* BenchUsage() {
            "                         its bands of rows by; 0 one band per thread (default 0)\n"
            "  --instruction-set S    DirectX: the device's span loops in auto, sse2, avx2 or avx512 (default auto)\n"
            "  --frame-chart FILE.png draw each run's frame times against frame number and save it as PNG\n"
+           "\n"
+           "Scenes (each a way the engine draws; --list-scenes says what each measures):\n"
+           "  --scene NAME[:OPT=VAL...] run this scene with these options (repeatable; default sprites);\n"
+           "                         --scene all runs every scene and ends with a score, the geometric\n"
+           "                         mean of the scenes' frame rates; --sprites gives the count of\n"
+           "                         scenes with a count option when the scene's own is not given\n"
+           "  --list-scenes          each scene, what it measures and its options with their defaults\n"
+           "  --validate             draw each scene's validation frames on every back end and device\n"
+           "                         of this machine and compare them with the reference rasteriser's,\n"
+           "                         pixel by pixel, against the scene's tolerance; nothing is timed\n"
+           "  --validate-out DIR     where a failure's frame, reference and difference PNGs go\n"
+           "                         (default quorrel-validation)\n"
            "  --quiet                no progress on standard error\n"
            "  --help                 this text\n"
            "\n"

@@ -17,6 +17,7 @@ constexpr int kMaxSpriteCount = 50000;
 
 struct BenchOptions {
     std::vector<Backend> backends{Backend::OpenGL};
+    bool backendsGiven = false; // --validate checks every back end unless --backend names some
     bool windowed = true;
     std::vector<int> sprites{2000};
     bool spritesGiven = false;
@@ -50,6 +51,14 @@ struct BenchOptions {
     bool failOnRegression = false;
     bool quiet = false;
     bool help = false;
+    // --scene, as given (NAME[:OPTION=VALUE...] or "all"), in order; read against the scenes by
+    // ParseSceneList (tools/scenes/Scene.h). Empty: the sprites scene.
+    std::vector<std::string> scenes;
+    bool listScenes = false;
+    // --validate: the scenes' validation frames checked against the reference instead of timed;
+    // failures' pictures go to validateFolder.
+    bool validate = false;
+    std::string validateFolder = "quorrel-validation";
 };
 
 // Reads the arguments after the program name. On a bad option or value returns false with a

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 #include "tools/BlockResampler.h"
@@ -42,8 +43,12 @@ std::string Threads(int threads) {
     return threads == 0 ? "one per core" : std::to_string(threads);
 }
 
+std::string SceneName(const RunResult& run) {
+    return run.scene + (run.sceneOptions.empty() ? "" : ":" + run.sceneOptions);
+}
+
 std::string RunName(const RunResult& run) {
-    return run.backend + " " + run.window + " " + std::to_string(run.sprites);
+    return run.backend + " " + run.window + " " + std::to_string(run.sprites) + " " + SceneName(run);
 }
 
 void Differ(std::vector<std::string>* out, const std::string& what, const std::string& a,
@@ -92,8 +97,33 @@ std::vector<std::string> RunDifferences(const RunResult& a, const RunResult& b,
     return out;
 }
 
+// Runs line up by scene and options too; a file from before scenes holds sprites runs with no
+// options written, which stand for the scene's options of the day.
 bool SameSlot(const RunResult& a, const RunResult& b) {
-    return a.backend == b.backend && a.window == b.window && a.sprites == b.sprites;
+    return a.backend == b.backend && a.window == b.window && a.sprites == b.sprites && a.scene == b.scene &&
+           (a.sceneOptions == b.sceneOptions || a.sceneOptions.empty() || b.sceneOptions.empty());
+}
+
+// Suites compare by their scores only when they cover the same scenes with the same options.
+std::vector<std::string> CompareScores(const BenchReport& a, const BenchReport& b) {
+    std::vector<std::string> lines;
+    for (const SuiteScoreResult& scoreA : a.scores)
+        for (const SuiteScoreResult& scoreB : b.scores) {
+            if (scoreA.backend != scoreB.backend || scoreA.directXDevice != scoreB.directXDevice) continue;
+            const std::string name = "score " + scoreA.backend +
+                                     (scoreA.directXDevice.empty() ? "" : " (" + scoreA.directXDevice + ")");
+            char line[256];
+            if (scoreA.scenes != scoreB.scenes) {
+                std::snprintf(line, sizeof(line), "%s: not compared: the suites cover different scenes (%zu and %zu)",
+                              name.c_str(), scoreA.scenes.size(), scoreB.scenes.size());
+            } else {
+                std::snprintf(line, sizeof(line), "%s: A %.2f, B %.2f, change %+.1f %% over %zu scenes", name.c_str(),
+                              scoreA.score, scoreB.score,
+                              scoreA.score > 0 ? (scoreB.score / scoreA.score - 1) * 100 : 0.0, scoreA.scenes.size());
+            }
+            lines.push_back(line);
+        }
+    return lines;
 }
 
 } // namespace
@@ -213,6 +243,7 @@ Comparison CompareReports(const BenchReport& a, const BenchReport& b, const Comp
         row.backend = runA.backend;
         row.window = runA.window;
         row.sprites = runA.sprites;
+        row.scene = SceneName(runA);
         row.medianA = runA.stats.medianMs;
         row.medianB = runB.stats.medianMs;
         row.unlike = RunDifferences(runA, runB, settings, otherMachine);
@@ -236,6 +267,7 @@ Comparison CompareReports(const BenchReport& a, const BenchReport& b, const Comp
     for (const std::string& note : comparison.notes)
         if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(note);
     comparison.notes = notes;
+    comparison.scores = CompareScores(a, b);
     return comparison;
 }
 
@@ -254,6 +286,18 @@ std::string FormatComparison(const Comparison& comparison, const std::string& na
     std::snprintf(line, sizeof(line), "%-7s %-10s %7s %10s %10s %9s  %-20s %s\n", "backend", "window",
                   "sprites", "A ms", "B ms", "change", "95 % interval", "verdict");
     out += line;
+    // The scene closes each row when the rows are not all one scene with one set of options (the
+    // count aside: it has its own column).
+    auto withoutCount = [](const std::string& scene) {
+        std::string text = scene + ":";
+        const size_t at = text.find(":count=");
+        if (at != std::string::npos) text.erase(at, text.find(':', at + 1) - at);
+        return text;
+    };
+    bool severalScenes = false;
+    for (const RunComparison& run : comparison.runs)
+        severalScenes = severalScenes || withoutCount(run.scene) != withoutCount(comparison.runs[0].scene);
+    auto sceneColumn = [&](const RunComparison& run) { return severalScenes ? "  " + run.scene : std::string(); };
     for (const RunComparison& run : comparison.runs) {
         if (!run.unlike.empty()) {
             std::string why;
@@ -261,7 +305,7 @@ std::string FormatComparison(const Comparison& comparison, const std::string& na
                 why += (why.empty() ? "" : "; ") + reason;
             std::snprintf(line, sizeof(line), "%-7s %-10s %7d %10.3f %10.3f %9s  %-20s ", run.backend.c_str(),
                           run.window.c_str(), run.sprites, run.medianA, run.medianB, "-", "-");
-            out += line + ("not compared: " + why) + "\n";
+            out += line + ("not compared: " + why) + sceneColumn(run) + "\n";
             continue;
         }
         char interval[64];
@@ -272,12 +316,15 @@ std::string FormatComparison(const Comparison& comparison, const std::string& na
         std::snprintf(line, sizeof(line), "%-7s %-10s %7d %10.3f %10.3f %9s  %-20s %s\n", run.backend.c_str(),
                       run.window.c_str(), run.sprites, run.medianA, run.medianB, change, interval,
                       VerdictName(run.verdict));
-        out += line;
+        out.append(line, std::strlen(line) - 1);
+        out += sceneColumn(run) + "\n";
     }
     for (const std::string& run : comparison.onlyInA)
         out += "only in A: " + run + "\n";
     for (const std::string& run : comparison.onlyInB)
         out += "only in B: " + run + "\n";
+    for (const std::string& score : comparison.scores)
+        out += score + "\n";
     const int notCompared = int(comparison.runs.size()) - comparison.Compared();
     std::snprintf(line, sizeof(line), "%d compared: %d faster, %d slower, %d no change; %d not compared\n",
                   comparison.Compared(), comparison.Count(Verdict::Faster), comparison.Count(Verdict::Slower),

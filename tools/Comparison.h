@@ -1,5 +1,5 @@
 #pragma once
-// Two reports side by side: runs lined up by back end, window mode and sprite count, the change
+// Two reports side by side: runs lined up by back end, window mode, sprite count and scene, the change
 // in their median frame time with a bootstrap confidence interval, and a verdict against a
 // noise threshold. Runs that would not be a fair comparison are named instead of compared.
 #include <cstdint>
@@ -48,6 +48,7 @@ bool ParseAllowances(const std::string& list, CompareSettings* settings);
 struct RunComparison {
     std::string backend, window;
     int sprites = 0;
+    std::string scene; // "sprites:size=32:..."
     double medianA = 0, medianB = 0;
     // Why the pair is not compared; empty when it is.
     std::vector<std::string> unlike;
@@ -60,7 +61,8 @@ struct Comparison {
     std::vector<std::string> machineDifferences; // processor facts that differ, named
     std::vector<std::string> notes;              // differences that do not stop a comparison
     std::vector<RunComparison> runs;             // in a's order
-    std::vector<std::string> onlyInA, onlyInB;   // "dx window 2000" for runs without a partner
+    std::vector<std::string> onlyInA, onlyInB;   // "dx window 2000 sprites:..." for runs without a partner
+    std::vector<std::string> scores;             // the suites' scores side by side, or why not
     int Compared() const;
     int Count(Verdict verdict) const; // among the compared
 };

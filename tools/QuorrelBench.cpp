@@ -1,7 +1,8 @@
-// quorrel-bench: the benchmark's scene for scripts. It runs the program's own frames (same
-// sprite table, same per-frame drawing, same batch) on one or both back ends for a fixed
-// number of frames after a warm-up, and reports frame-time statistics, frame rate and draw
-// calls as a table, JSON and CSV, with a chart the engine draws itself.
+// quorrel-bench: the benchmark's scenes for scripts. It runs each scene asked for (by default
+// the program's own frames: same sprite table, same per-frame drawing, same batch) on one or
+// both back ends for a fixed number of frames after a warm-up, and reports frame-time
+// statistics, frame rate and draw calls as a table, JSON and CSV, with a chart the engine draws
+// itself; a suite of scenes ends with a score. --validate checks the scenes' frames instead.
 #include <GL/gl.h>
 #include <unistd.h>
 
@@ -36,6 +37,8 @@
 #include "tools/ProgressNote.h"
 #include "tools/Report.h"
 #include "tools/SpriteSearch.h"
+#include "tools/scenes/Scene.h"
+#include "tools/scenes/Validation.h"
 
 namespace {
 
@@ -91,6 +94,7 @@ struct Session {
     Backend backend;
     std::unique_ptr<KWindow> window;
     std::unique_ptr<BenchmarkScene> scene; // after the window: its pictures go first
+    std::unique_ptr<SceneDraw> drawing;     // the scene being run, once started
     std::string device, format, driver;
     int width = 0, height = 0;
     DeviceLossDrill* drill = nullptr; // DirectX runs that lose their display on purpose
@@ -101,9 +105,21 @@ struct Session {
         if (backend == Backend::OpenGL) glFinish();
     }
 
-    void DrawFrame(int sprites) {
+    void DrawFrame() {
         window->SetWorldView(0, 0, 0, 1, true);
-        scene->DrawFrame(sprites, false, 0, false, 0);
+        drawing->DrawFrame();
+    }
+
+    // The scene made and started from the seed; false with the reason.
+    bool Start(const SceneChoice& choice, unsigned seed, const std::string& folder, std::string* why) {
+        drawing = choice.info->make(choice.settings);
+        SceneContext context;
+        context.window = window.get();
+        context.openGL = backend == Backend::OpenGL;
+        context.sheet = scene->Sheet();
+        context.font = scene->Font();
+        context.folder = folder;
+        return drawing->Start(context, seed, why);
     }
 
     void Flip() { window->FlipBackBuffer(false, true); }
@@ -200,22 +216,35 @@ struct RunSettings {
     const BenchOptions* options;
     unsigned seed;
     std::string warmup;
+    std::string folder; // the scenes' temporary folder
 };
 
-RunResult Run(Session& session, int sprites, const RunSettings& settings, bool search, Progress& progress) {
+// The scene with its count option set, when it has one.
+SceneChoice WithCount(SceneChoice choice, int count) {
+    if (choice.settings.values.count("count")) choice.settings.values["count"] = std::to_string(count);
+    return choice;
+}
+
+RunResult Run(Session& session, const SceneChoice& choice, const RunSettings& settings, bool search,
+              Progress& progress) {
     const BenchOptions& options = *settings.options;
-    // Every run starts from the same table, so back ends and counts compare like for like.
-    session.scene->PlaceSprites(settings.seed);
+    // Every run starts from the same seed, so back ends and counts compare like for like.
+    std::string why;
+    if (!session.Start(choice, settings.seed, settings.folder, &why)) {
+        std::fprintf(stderr, "quorrel-bench: %s: %s\n", choice.Text().c_str(), why.c_str());
+        std::exit(1);
+    }
+    const int sprites = session.drawing->Items();
 
     if (options.warmupSeconds > 0) {
         double end = Seconds() + options.warmupSeconds;
         while (Seconds() < end) {
-            session.DrawFrame(sprites);
+            session.DrawFrame();
             session.Flip();
         }
     } else {
         for (int i = 0; i < options.warmupFrames; ++i) {
-            session.DrawFrame(sprites);
+            session.DrawFrame();
             session.Flip();
         }
     }
@@ -226,7 +255,7 @@ RunResult Run(Session& session, int sprites, const RunSettings& settings, bool s
     const uint64_t callsBefore = g_batchDrawCalls;
     double previous = Seconds();
     for (int i = 0; i < options.frames; ++i) {
-        session.DrawFrame(sprites);
+        session.DrawFrame();
         if (session.drill) session.drill->FrameDrawn(sprites, i + 1);
         session.Flip();
         // The last frame waits for the device, so the frames' sum is the run's whole time.
@@ -245,6 +274,8 @@ RunResult Run(Session& session, int sprites, const RunSettings& settings, bool s
     result.width = session.width;
     result.height = session.height;
     result.sprites = sprites;
+    result.scene = choice.info->name;
+    result.sceneOptions = choice.OptionsText();
     result.seed = settings.seed;
     result.warmup = settings.warmup;
     if (session.backend == Backend::DirectX) {
@@ -265,7 +296,7 @@ RunResult Run(Session& session, int sprites, const RunSettings& settings, bool s
 
     // A loss on the last frame is seen on one more frame, outside the measure.
     if (session.drill && session.drill->CheckPending()) {
-        session.DrawFrame(sprites);
+        session.DrawFrame();
         session.drill->FrameDrawn(sprites, 0);
         session.Flip();
     }
@@ -363,10 +394,99 @@ std::vector<FrameSeries> FrameChartSeries(const BenchReport& report) {
     std::vector<FrameSeries> series;
     for (const RunResult& run : report.runs) {
         std::string name = run.backend + " " + std::to_string(run.sprites);
+        if (run.scene != "sprites") name += " " + run.scene;
         if (run.search) name += " (search)";
         series.push_back({name, run.frameMs, RunColour(series.size())});
     }
     return series;
+}
+
+// The runs of one window: each scene once, or once per --sprites count when its count was not
+// given in the scene itself.
+std::vector<SceneChoice> RunsOf(const std::vector<SceneChoice>& scenes, const BenchOptions& options) {
+    std::vector<SceneChoice> runs;
+    for (const SceneChoice& scene : scenes) {
+        const bool hasCount = scene.settings.values.count("count") != 0;
+        bool countGiven = false;
+        for (const std::string& given : scene.given)
+            countGiven = countGiven || given == "count";
+        // A search alone (--target-fps without --sprites) runs no fixed count.
+        if (hasCount && !countGiven && options.sprites.empty()) continue;
+        if (!hasCount || countGiven || !options.spritesGiven) {
+            runs.push_back(scene);
+            continue;
+        }
+        for (int count : options.sprites)
+            runs.push_back(WithCount(scene, count));
+    }
+    return runs;
+}
+
+// A run as the progress line names it: the sprites scene by its count, as before scenes, with
+// the scene's options when any other is not its default; any other scene by its name and options.
+std::string RunLabel(const SceneChoice& run) {
+    if (std::string(run.info->name) != "sprites") return run.Text();
+    std::string label = run.settings.Text("count") + " sprites";
+    for (const SceneOptionInfo& option : run.info->options)
+        if (option.name != "count" && run.settings.Text(option.name) != option.defaultValue)
+            return label + " (" + run.Text() + ")";
+    return label;
+}
+
+// The suite's score over the runs of one window, from `first` on.
+SuiteScoreResult ScoreOf(const BenchReport& report, size_t first) {
+    SuiteScoreResult score;
+    std::vector<double> rates;
+    for (size_t i = first; i < report.runs.size(); ++i) {
+        const RunResult& run = report.runs[i];
+        score.backend = run.backend;
+        score.directXDevice = run.directXDevice;
+        score.scenes.push_back(run.scene + (run.sceneOptions.empty() ? "" : ":" + run.sceneOptions));
+        rates.push_back(run.stats.fps);
+    }
+    score.score = SuiteScore(rates);
+    return score;
+}
+
+// A folder of the process's own for what the scenes write (screenshots, the screen picture),
+// removed with everything in it at the end.
+struct TemporaryFolder {
+    std::string path;
+    TemporaryFolder() {
+        std::error_code error;
+        std::filesystem::path base = std::filesystem::temp_directory_path(error);
+        if (error) base = ".";
+        path = (base / ("quorrel-bench-" + std::to_string(getpid()))).string();
+        std::filesystem::create_directories(path, error);
+    }
+    ~TemporaryFolder() {
+        std::error_code error;
+        std::filesystem::remove_all(path, error);
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+};
+
+void PrintLine(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+// --validate: the scenes' frames on every back end asked for and device of this machine.
+int ValidateScenes(const BenchOptions& options, const std::vector<SceneChoice>& scenes, const std::string& work) {
+    ValidationSettings settings;
+    settings.scenes = scenes;
+    settings.openGL = settings.directX = !options.backendsGiven;
+    for (Backend backend : options.backends)
+        (backend == Backend::OpenGL ? settings.openGL : settings.directX) |= options.backendsGiven;
+    settings.windowed = options.windowed;
+    settings.failures = options.validateFolder;
+    settings.work = work;
+    settings.stored = "scene-references";
+    if (options.seedGiven) settings.seed = options.seed;
+    const std::vector<ValidationResult> results = Validate(settings, PrintLine);
+    std::fputs(FormatValidation(results).c_str(), stdout);
+    return AllPassed(results) ? 0 : 1;
 }
 
 // One window to measure: a back end, and for DirectX the device that draws it.
@@ -415,7 +535,16 @@ int main(int argc, char** argv) {
         std::fputs(BenchUsage(), stdout);
         return 0;
     }
+    if (options.listScenes) {
+        std::fputs(ListScenes().c_str(), stdout);
+        return 0;
+    }
     if (options.compare) return CompareFiles(options);
+    std::vector<SceneChoice> scenes;
+    if (!ParseSceneList(options.scenes, &scenes, &error)) {
+        std::fprintf(stderr, "quorrel-bench: %s\n", error.c_str());
+        return 2;
+    }
     if (!options.directXDevice.empty()) {
         const d3d7::DirectXDevice device =
             options.directXDevice == "system" ? d3d7::DirectXDevice::System : d3d7::DirectXDevice::Software;
@@ -431,7 +560,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     for (std::string* file : {&options.jsonFile, &options.csvFile, &options.chartFile,
-                              &options.frameChartFile, &options.screenshotFile})
+                              &options.frameChartFile, &options.screenshotFile, &options.validateFolder})
         *file = Absolute(*file);
 
     // The baseline is read first: a missing one ends the run before any frame is drawn.
@@ -467,8 +596,12 @@ int main(int argc, char** argv) {
     SetMessageBoxShower(ReportOnly);
     MoveToProgramDirectory();
     InitEngine();
+    const TemporaryFolder scratch;
 
-    RunSettings settings{&options, options.seedGiven ? options.seed : unsigned(GetMilliseconds()), ""};
+    if (options.validate) return ValidateScenes(options, scenes, scratch.path);
+
+    RunSettings settings{&options, options.seedGiven ? options.seed : unsigned(GetMilliseconds()), "",
+                         scratch.path};
     char warmup[32];
     if (options.warmupSeconds > 0)
         std::snprintf(warmup, sizeof(warmup), "%gs", options.warmupSeconds);
@@ -512,22 +645,25 @@ int main(int argc, char** argv) {
             drill = std::make_unique<DeviceLossDrill>(options.loseDeviceEvery);
             session->drill = drill.get();
         }
-        const int count = int(options.sprites.size());
-        for (int i = 0; i < count; ++i) {
+        const std::vector<SceneChoice> runs = RunsOf(scenes, options);
+        const size_t firstRun = report.runs.size();
+        for (size_t i = 0; i < runs.size(); ++i) {
             progress.Start(std::string("quorrel-bench: ") + name + " run " + std::to_string(i + 1) + "/" +
-                           std::to_string(count) + ", " + std::to_string(options.sprites[size_t(i)]) +
-                           " sprites");
-            report.runs.push_back(Run(*session, options.sprites[size_t(i)], settings, false, progress));
+                           std::to_string(runs.size()) + ", " + RunLabel(runs[i]));
+            report.runs.push_back(Run(*session, runs[i], settings, false, progress));
         }
-        if (options.targetFps > 0) {
+        if (scenes.size() > 1) report.scores.push_back(ScoreOf(report, firstRun));
+        for (const SceneChoice& scene : scenes) {
+            // The search moves a scene's count; scenes without one have nothing to search.
+            if (options.targetFps <= 0 || !scene.settings.values.count("count")) continue;
             int probe = 0;
             char target[32];
             std::snprintf(target, sizeof(target), "%g", options.targetFps);
             SearchResult found = FindLargestSpriteCount(options.targetFps, [&](int sprites) {
                 progress.Start(std::string("quorrel-bench: ") + name + " search for " + target +
-                               " fps, probe " + std::to_string(++probe) + ", " + std::to_string(sprites) +
-                               " sprites");
-                report.runs.push_back(Run(*session, sprites, settings, true, progress));
+                               " fps, probe " + std::to_string(++probe) + ", " + scene.info->name + " count " +
+                               std::to_string(sprites));
+                report.runs.push_back(Run(*session, WithCount(scene, sprites), settings, true, progress));
                 return report.runs.back().stats.fps;
             });
             report.searches.push_back({name, options.targetFps, found.sprites});
@@ -551,8 +687,7 @@ int main(int argc, char** argv) {
     }
     if (!options.screenshotFile.empty()) {
         // One more frame of the last run's scene, saved before it is shown.
-        int sprites = report.runs.empty() ? 0 : report.runs.back().sprites;
-        last->DrawFrame(sprites);
+        last->DrawFrame();
         if (!picture->SaveScreenshot(options.screenshotFile.c_str(), options.screenshotFormat, 0, 0)) {
             std::fprintf(stderr, "quorrel-bench: --screenshot: could not write %s\n",
                          options.screenshotFile.c_str());
@@ -561,13 +696,16 @@ int main(int argc, char** argv) {
         last->Flip();
     }
     if (!options.chartFile.empty()) {
+        // A curve per back end, and per scene when the runs hold more than one.
         std::vector<ChartSeries> series;
         for (const RunResult& run : report.runs) {
+            const std::string name = scenes.size() > 1 ? run.backend + " " + run.scene : run.backend;
             auto it = series.begin();
-            while (it != series.end() && it->name != run.backend)
+            while (it != series.end() && it->name != name)
                 ++it;
             if (it == series.end())
-                it = series.insert(series.end(), {run.backend, {}, SeriesColour(run.backend)});
+                it = series.insert(series.end(), {name, {}, scenes.size() > 1 ? RunColour(series.size())
+                                                                               : SeriesColour(run.backend)});
             it->points.push_back({run.sprites, run.stats.fps});
         }
         last->window->SetWorldView(0, 0, 0, 1, true);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -62,6 +63,8 @@ std::vector<Field> RunFields(const RunResult& run) {
         {"search", run.search ? "true" : "false", false},
         {"low_1pct_fps", Fps(run.stats.low1Fps), false},
         {"low_0_1pct_fps", Fps(run.stats.low01Fps), false},
+        {"scene", run.scene, true},
+        {"scene_options", run.sceneOptions, true},
     };
 }
 
@@ -230,7 +233,18 @@ std::string FormatTable(const BenchReport& report) {
     for (const SkippedBackend& skipped : report.skipped)
         out += skipped.backend + ": unavailable: " + skipped.reason + "\n";
 
-    char line[256];
+    // The scene is named on each row when the rows are not all one scene with one set of options
+    // (the count aside: it has its own column).
+    auto withoutCount = [](const RunResult& run) {
+        std::string options = ":" + run.sceneOptions;
+        const size_t at = options.find(":count=");
+        if (at != std::string::npos) options.erase(at, options.find(':', at + 1) - at);
+        return run.scene + options;
+    };
+    bool severalScenes = false;
+    for (const RunResult& run : report.runs)
+        severalScenes = severalScenes || withoutCount(run) != withoutCount(report.runs[0]);
+    char line[512];
     std::snprintf(line, sizeof(line), "%-7s %7s %7s %9s %9s %9s %9s %9s %9s %9s %9s %6s\n", "backend",
                   "sprites", "frames", "mean ms", "median", "p95", "p99", "max", "fps", "1% low", "0.1% low",
                   "calls");
@@ -241,6 +255,12 @@ std::string FormatTable(const BenchReport& report) {
             RowName(run, severalDevices).c_str(), run.sprites, run.stats.frames, run.stats.meanMs, run.stats.medianMs,
             run.stats.p95Ms, run.stats.p99Ms, run.stats.maxMs, run.stats.fps, run.stats.low1Fps,
             run.stats.low01Fps, Calls(run.drawCalls).c_str(), run.search ? "  (search)" : "");
+        // The scene after the numbers, so that the columns stay where scripts expect them.
+        if (severalScenes) {
+            out.append(line, std::strlen(line) - 1);
+            out += "  " + run.scene + (run.sceneOptions.empty() ? "" : ":" + run.sceneOptions) + "\n";
+            continue;
+        }
         out += line;
     }
     for (const SearchOutcome& search : report.searches) {
@@ -249,6 +269,14 @@ std::string FormatTable(const BenchReport& report) {
         else
             out += search.backend + ": " + std::to_string(search.sprites) + " sprites keep at least " +
                    Fps(search.targetFps) + " fps\n";
+    }
+    for (const SuiteScoreResult& score : report.scores) {
+        std::string scenes;
+        for (const std::string& scene : score.scenes)
+            scenes += (scenes.empty() ? "" : ", ") + scene.substr(0, scene.find(':'));
+        out += "score " + score.backend + (score.directXDevice.empty() ? "" : " (" + score.directXDevice + ")") +
+               ": " + Fps(score.score) + " (geometric mean of the fps of " + std::to_string(score.scenes.size()) +
+               " scenes: " + scenes + ")\n";
     }
     return out;
 }

@@ -24,8 +24,12 @@ struct RunResult {
     std::string format;        // the target's pixel format
     std::string window;        // "window" or "fullscreen"
     int width = 0, height = 0; // the window's real client size
-    int sprites = 0;
+    int sprites = 0; // what one frame draws: sprites, blits, glyphs... (the scene's count)
     unsigned seed = 0;
+    // The scene drawn and its options, every one ("size=32:count=2000:..."). Files from before
+    // scenes hold sprites runs with no options written: empty here.
+    std::string scene = "sprites";
+    std::string sceneOptions;
     std::string warmup; // as given: "60" frames or "2s"
     // The software device's settings as asked for (DirectX only; -1 and empty on OpenGL):
     // threads 0 means one per core, the instruction set "auto" the widest there is. The device
@@ -53,12 +57,22 @@ struct SearchOutcome {
     int sprites = -1;
 };
 
+// A suite's score on one back end (and DirectX device): the geometric mean of its scenes' frame
+// rates, with the scenes it covers; two scores compare only over the same scenes.
+struct SuiteScoreResult {
+    std::string backend;
+    std::string directXDevice;
+    double score = 0;
+    std::vector<std::string> scenes; // "sprites:size=32:...", in the order run
+};
+
 struct BenchReport {
     std::string version; // the program's, from the build: git's description of its source
     MachineInfo machine;
     std::vector<RunResult> runs;
     std::vector<SkippedBackend> skipped;
     std::vector<SearchOutcome> searches;
+    std::vector<SuiteScoreResult> scores{};
 };
 
 // Reads the CPU model and core count of this machine from cpuinfo text (the file's content);

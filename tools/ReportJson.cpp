@@ -60,6 +60,8 @@ Json RunJson(const RunResult& run) {
                 {"low_0_1pct_fps", Round(run.stats.low01Fps, 100)},
                 {"device_settings", settings},
                 {"driver", run.driver},
+                {"scene", run.scene},
+                {"scene_options", run.sceneOptions},
                 {"frame_ms", frames}};
 }
 
@@ -125,8 +127,10 @@ bool ReadRun(const Json& item, RunResult* run, Reader& read) {
         !read.Real(item, "draw_calls", &run->drawCalls) ||
         !read.Real(item, "low_1pct_fps", &run->stats.low1Fps, false) ||
         !read.Real(item, "low_0_1pct_fps", &run->stats.low01Fps, false) ||
-        !read.Text(item, "driver", &run->driver, false))
+        !read.Text(item, "driver", &run->driver, false) || !read.Text(item, "scene", &run->scene, false) ||
+        !read.Text(item, "scene_options", &run->sceneOptions, false))
         return false;
+    if (run->scene.empty()) return read.Wrong("scene", "a scene's name");
     run->width = int(width);
     run->height = int(height);
     run->sprites = int(sprites);
@@ -183,6 +187,12 @@ std::string FormatJson(const BenchReport& report) {
         searches.push_back(Json{{"backend", search.backend},
                                 {"target_fps", Round(search.targetFps, 100)},
                                 {"sprites", search.sprites < 0 ? Json(nullptr) : Json(search.sprites)}});
+    Json scores = Json::array();
+    for (const SuiteScoreResult& score : report.scores)
+        scores.push_back(Json{{"backend", score.backend},
+                              {"directx_device", score.directXDevice},
+                              {"score", Round(score.score, 100)},
+                              {"scenes", score.scenes}});
     Json out{{"version", report.version},
              {"machine", Json{{"cpu", machine.cpu},
                               {"cores", machine.cores},
@@ -192,7 +202,8 @@ std::string FormatJson(const BenchReport& report) {
                               {"display_server", machine.displayServer}}},
              {"runs", runs},
              {"skipped", skipped},
-             {"searches", searches}};
+             {"searches", searches},
+             {"scores", scores}};
     // Bytes that are not UTF-8 (a driver's odd name) become U+FFFD rather than failing the file.
     return out.dump(1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
@@ -239,6 +250,25 @@ bool ReadJson(const std::string& text, BenchReport* report, std::string* error) 
             return false;
         }
         result.runs.push_back(run);
+    }
+    auto scores = root.find("scores");
+    if (scores != root.end()) {
+        if (!scores->is_array()) return read.Wrong("scores", "a list");
+        for (const Json& item : *scores) {
+            SuiteScoreResult score;
+            if (!item.is_object()) return read.Wrong("scores", "a list of objects");
+            if (!read.Text(item, "backend", &score.backend) ||
+                !read.Text(item, "directx_device", &score.directXDevice, false) ||
+                !read.Real(item, "score", &score.score))
+                return false;
+            auto scenes = item.find("scenes");
+            if (scenes == item.end() || !scenes->is_array()) return read.Wrong("scenes", "a list");
+            for (const Json& scene : *scenes) {
+                if (!scene.is_string()) return read.Wrong("scenes", "a list of scenes");
+                score.scenes.push_back(scene.get<std::string>());
+            }
+            result.scores.push_back(score);
+        }
     }
     *report = result;
     return true;

@@ -10,9 +10,11 @@
 // Every span ends in one loop (SpanLoops.h) that modulates, blends and writes many pixels a step;
 // the rectangle loop hands it all the rows it can at once.
 // All of it computes exactly what DrawReference computes: same set-up (RasterSetup.h), same
-// colour rules (ColorRules.h). Nothing here is global, so calls on disjoint clip rectangles of one
+// colour rules (ColorRules.h). Nothing here is global but the settings (RasterChoice.h) and a
+// test hook, so calls on disjoint clip rectangles of one
 // target may run on different threads.
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -23,9 +25,11 @@
 #include "platform/d3d7/ColorRules.h"
 #include "platform/d3d7/Performance.h"
 #include "platform/d3d7/Raster.h"
+#include "platform/d3d7/RasterChoice.h"
 #include "platform/d3d7/RasterSetup.h"
 #include "platform/d3d7/SpanLoops.h"
 #include "platform/d3d7/StreamList.h"
+#include "platform/d3d7/TestHooks.h"
 #include "platform/d3d7/Workers.h"
 
 namespace d3d7 {
@@ -923,6 +927,10 @@ DrawList::Entry& DrawList::Next() {
 void DrawList::Add(const PixelBuffer& target, const RasterState& state, Topology topology,
                    const ScreenVertex* vertices, int count) {
     if (!vertices || count <= 0) return;
+    if (ReferenceRasteriser()) {
+        DrawReference(target, state, topology, vertices, count);
+        return;
+    }
     Entry* e = Begin(target, state, topology);
     if (!e) return;
     e->given.assign(vertices, vertices + count);
@@ -932,6 +940,10 @@ void DrawList::Add(const PixelBuffer& target, const RasterState& state, Topology
 void DrawList::Add(const PixelBuffer& target, const RasterState& state, Topology topology,
                    std::vector<ScreenVertex>& vertices) {
     if (vertices.empty() || vertices.size() > size_t(INT32_MAX)) return;
+    if (ReferenceRasteriser()) {
+        DrawReference(target, state, topology, vertices.data(), int(vertices.size()));
+        return;
+    }
     Entry* e = Begin(target, state, topology);
     if (!e) return;
     e->given.swap(vertices);
@@ -1011,6 +1023,10 @@ void DrawList::AddFill(const PixelBuffer& target, int left, int top, int right, 
     e.target = target;
     e.clip = clip;
     e.fillValue = value;
+    if (ReferenceRasteriser()) { // a fill is as plain as it gets: done now, in order
+        e.FillRows(clip.top, clip.bottom);
+        --used_;
+    }
 }
 
 bool DrawList::Empty() const {
@@ -1019,6 +1035,44 @@ bool DrawList::Empty() const {
 
 void DrawList::Clear() {
     used_ = 0;
+}
+
+namespace {
+
+std::atomic<bool> g_reference{false};
+std::atomic<bool> g_broken{false};
+std::atomic<int> g_brokenX{0}, g_brokenY{0};
+std::atomic<uint32_t> g_brokenValue{0};
+
+void BreakPixelOnPurpose(const PixelBuffer& target) {
+    if (!g_broken.load(std::memory_order_relaxed)) return;
+    const int x = g_brokenX, y = g_brokenY;
+    if (!target.bits || x < 0 || y < 0 || x >= target.width || y >= target.height) return;
+    uint8_t* row = target.bits + std::ptrdiff_t(y) * target.pitch;
+    const uint32_t value = g_brokenValue;
+    if (target.format == PixelFormat::R5G6B5) {
+        const uint16_t narrow = uint16_t(value);
+        std::memcpy(row + 2 * x, &narrow, 2);
+    } else {
+        std::memcpy(row + 4 * x, &value, 4);
+    }
+}
+
+} // namespace
+
+void SetReferenceRasteriser(bool on) {
+    g_reference = on;
+}
+
+bool ReferenceRasteriser() {
+    return g_reference.load(std::memory_order_relaxed);
+}
+
+void SetBrokenPixel(bool on, int x, int y, uint32_t value) {
+    g_brokenX = x;
+    g_brokenY = y;
+    g_brokenValue = value;
+    g_broken = on;
 }
 
 void DrawList::DrawAll(DrawStats* stats) {
@@ -1052,6 +1106,7 @@ void DrawList::DrawAll(DrawStats* stats) {
             entries_[i]->DrawRows(bands.Top(band), bands.Top(band + 1), band,
                                   stats ? &counts[size_t(band)] : nullptr);
     });
+    BreakPixelOnPurpose(entries_[used_ - 1]->target);
     if (stats)
         for (const DrawStats& c : counts) {
             stats->rectangles += c.rectangles;

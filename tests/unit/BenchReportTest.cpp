@@ -119,13 +119,14 @@ TEST(BenchReport, JsonStringsEscapeWhatJsonForbids) {
 TEST(BenchReport, CsvHasTheSameFieldsWithQuotingWhereNeeded) {
     EXPECT_EQ(FormatCsv(KnownReport()),
               "cpu,cores,system,backend,device,format,window,width,height,sprites,frames,warmup,seed,"
-              "mean_ms,median_ms,p95_ms,p99_ms,max_ms,fps,draw_calls,search,low_1pct_fps,low_0_1pct_fps\n"
+              "mean_ms,median_ms,p95_ms,p99_ms,max_ms,fps,draw_calls,search,low_1pct_fps,low_0_1pct_fps,scene,"
+              "scene_options\n"
               "AMD EPYC 7B13,2,Linux 6.1.0,gl,\"llvmpipe (LLVM 15.0.6, 256 bits) "
               "\"\"x\"\"\",R8G8B8A8,window,800,600,"
-              "50000,5,2s,42,20.000,19.500,30.250,31.000,32.125,50.00,9,false,31.25,31.13\n"
+              "50000,5,2s,42,20.000,19.500,30.250,31.000,32.125,50.00,9,false,31.25,31.13,sprites,\n"
               "AMD EPYC 7B13,2,Linux 6.1.0,gl,\"llvmpipe (LLVM 15.0.6, 256 bits) "
               "\"\"x\"\"\",R8G8B8A8,window,800,600,"
-              "12300,5,2s,42,20.000,19.500,30.250,31.000,32.125,50.00,2.50,true,31.25,31.13\n");
+              "12300,5,2s,42,20.000,19.500,30.250,31.000,32.125,50.00,2.50,true,31.25,31.13,sprites,\n");
     EXPECT_EQ(CsvField("two\nlines"), "\"two\nlines\"");
 }
 

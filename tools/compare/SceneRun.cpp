@@ -28,16 +28,6 @@ void Record(int x, int y, int* red, int* green, int* blue) {
     p[2] = uint8_t(*blue);
 }
 
-// The frame being drawn, through a grab of the back buffer.
-bool Capture(Frame* frame) {
-    std::unique_ptr<KGraphic> grab(CreateKGraphic());
-    frame->Resize(800, 600);
-    g_capturing = frame;
-    bool ok = grab && grab->GrabBackBufferFiltered(Record);
-    g_capturing = nullptr;
-    return ok;
-}
-
 struct LoadedPictures {
     std::unique_ptr<KGraphic> sheet, sheet4444, sheet555, pattern, font, screen;
     std::vector<uint32_t> patternPixels = PatternPixels();
@@ -81,6 +71,15 @@ std::string Implementation(bool openGL) {
 }
 
 } // namespace
+
+bool CaptureFrame(Frame* frame, int width, int height) {
+    std::unique_ptr<KGraphic> grab(CreateKGraphic());
+    frame->Resize(width, height);
+    g_capturing = frame;
+    bool ok = grab && grab->GrabBackBufferFiltered(Record);
+    g_capturing = nullptr;
+    return ok;
+}
 
 bool DrawScenes(const SceneRunSettings& settings, std::string* why) {
     std::error_code error;
@@ -131,7 +130,7 @@ bool DrawScenes(const SceneRunSettings& settings, std::string* why) {
             scene.draw(pictures.View());
             Frame frame;
             const std::string file = settings.folder + "/" + scene.name + ".ppm";
-            if (!Capture(&frame)) {
+            if (!CaptureFrame(&frame, 800, 600)) {
                 *why = std::string("the frame of ") + scene.name + " could not be read back";
                 ok = false;
             } else if (!WriteFrame(frame, file)) {

@@ -11,5 +11,11 @@ struct SceneRunSettings {
     std::string folder; // where the frames go; made when missing
 };
 
+struct Frame;
+
+// The frame being drawn (width x height from the top left), read back through the engine's
+// capture (GrabBackBufferFiltered); false when the back end could not read it.
+bool CaptureFrame(Frame* frame, int width, int height);
+
 // False, with the reason in why, when the window, a picture or a frame could not be had.
 bool DrawScenes(const SceneRunSettings& settings, std::string* why);
