@@ -155,7 +155,8 @@ expect_windowed() {
 # expect_count X Y: Right five times and S show the count 2500 at (10, 30) of the picture at (X, Y),
 # within ten pairs of screenshots (only pixels white in both count).
 expect_count() {
-  "${client[@]}" wtype -d 20 -k Right -k Right -k Right -k Right -k Right -k s
+  local key
+  for key in Right Right Right Right Right s; do press "$key"; done
   local count=
   for _ in $(seq 10); do
     shot 1
@@ -193,12 +194,30 @@ if wait_for_placed; then
 fi
 end_run "$(settings 0)"
 
+# The keys the test types. wtype gives each keyboard a key map of the keys its command names, in
+# order, and each wtype that types adds a keyboard for a moment, whose map the seat then sends.
+# XWayland's clients read a changed map late, after the seat went back to the previous keyboard:
+# so every keyboard here has the same map, these keys in this order (a key before the one
+# typed is named by releasing it, which does nothing).
+keys=(Right s Escape)
+
+# press KEY: types one of the keys.
+press() {
+  local named=()
+  for key in "${keys[@]}"; do
+    [ "$key" = "$1" ] && break
+    named+=(-p "$key")
+  done
+  "${client[@]}" wtype "${named[@]}" -k "$1"
+}
+
 # start_with_keyboard SETTINGS: starts the program once a virtual keyboard of its own is on the
-# desktop, held until the run ends. SDL 2.26 fails on a first keyboard that appears after it
-# started, and on a keyboard without a key map: the seat's keyboard must be a live one that has
-# its map, not what is left after another wtype (each adds a keyboard while it types) went.
+# desktop, held until the run ends (it is killed long before its pause ends and it would type).
+# SDL 2.26 fails on a first keyboard that appears after it started, and on a keyboard without a
+# key map: the seat's keyboard must be a live one that has its map, not what is left after
+# another wtype went.
 start_with_keyboard() {
-  "${client[@]}" wtype -s 600000 -k Shift_L &
+  "${client[@]}" wtype -s 600000 -k Right -k s -k Escape &
   keyboard=$!
   for _ in $(seq 50); do swaymsg -t get_inputs 2> /dev/null | grep -q '"type": "keyboard"' && break; sleep 0.1; done
   start_as_user "$1"
@@ -218,7 +237,7 @@ start_with_keyboard "$(settings 0)"
 if wait_for_placed; then
   expect_windowed
   expect_count "$x" "$y"
-  "${client[@]}" wtype -k Escape
+  press Escape
 fi
 end_keyboard_run "$(settings 0)"
 
@@ -227,7 +246,7 @@ start_with_keyboard "$(settings 1)"
 if wait_for_placed; then
   expect_full_screen
   expect_count "$left" "$top"
-  "${client[@]}" wtype -k Escape
+  press Escape
 fi
 end_keyboard_run "$(settings 1)"
 
