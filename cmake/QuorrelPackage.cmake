@@ -17,7 +17,7 @@ set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION games)
 # OpenJPEG, X11, the C and C++ runtimes); Mesa's drivers are loaded at run time, so they
 # are named here.
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libgl1-mesa-dri")
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libgl1-mesa-dri, libdecor-0-plugin-1-cairo")
 set(CPACK_COMPONENT_RUNTIME_DESCRIPTION
   "Quorrel draws thousands of alpha-blended sprites through OpenGL 1.1 or DirectX 7 (on its own
 software device) and shows the frames per second; quorrel-bench runs the same scene from scripts.")
