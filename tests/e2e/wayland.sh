@@ -6,7 +6,8 @@
 #   2. windowed, no keyboard: an 800 x 600 window the compositor floats, drawing; the
 #      compositor's close ends it;
 #   3. windowed and 4. full screen, with a keyboard: Right five times and S show the count 2500,
-#      Escape ends it.
+#      Escape ends it; in 3 the compositor first makes the window full screen itself, and the
+#      picture shows centred on black.
 # Every run ends with status 0 and the settings written. sway refuses to run as root: as root
 # the test runs it, and the programs, as a system user of its own (made when missing).
 # Usage: wayland.sh QUORREL SHOTPROBE ASSETS_DIR OPENGL DRIVER
@@ -237,6 +238,11 @@ start_with_keyboard "$(settings 0)"
 if wait_for_placed; then
   expect_windowed
   expect_count "$x" "$y"
+  # The compositor's own full screen on the windowed program: the picture centred on black.
+  what="$driver opengl=$opengl windowed, made full screen by the compositor"
+  swaymsg "[pid=$pid] fullscreen enable" > /dev/null
+  sleep 0.5
+  wait_for_placed && expect_full_screen
   press Escape
 fi
 end_keyboard_run "$(settings 0)"
