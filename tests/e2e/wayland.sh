@@ -73,20 +73,25 @@ desktop_env=(env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$work" XDG_RUNTIME_D
   sway --config "$work/sway.config" > "$work/sway.log" 2>&1 &
 compositor=$!
 socket=
+display=
 for _ in $(seq 100); do
   socket=$(ls "$runtime" 2> /dev/null | grep -m 1 '^sway-ipc\.')
-  [ -n "$socket" ] && [ -S "$runtime/wayland-1" ] && break
+  display=$(ls "$runtime" 2> /dev/null | grep -m 1 '^wayland-[0-9]*$')
+  [ -n "$socket" ] && [ -n "$display" ] && break
   sleep 0.1
 done
-[ -n "$socket" ] || { echo "FAIL: sway did not start ($(tail -n 5 "$work/sway.log"))"; exit 1; }
-client=("${as_user[@]}" "${desktop_env[@]}" WAYLAND_DISPLAY=wayland-1 SWAYSOCK="$runtime/$socket")
+[ -n "$socket" ] && [ -n "$display" ] || { echo "FAIL: sway did not start ($(tail -n 5 "$work/sway.log"))"; exit 1; }
+client=("${as_user[@]}" "${desktop_env[@]}" WAYLAND_DISPLAY="$display" SWAYSOCK="$runtime/$socket")
 swaymsg() { "${client[@]}" swaymsg "$@"; }
 
 # The program's video driver: natively SDL's Wayland one, with no X display to go to; through
-# XWayland the X display that sway started (it tells its children).
+# XWayland the X display that sway started (it tells its children). shell_wanted: how the
+# compositor then sees the window.
 if [ "$driver" = wayland ]; then
   as_user=("${client[@]}" SDL_VIDEODRIVER=wayland)
+  shell_wanted=xdg_shell
 else
+  shell_wanted=xwayland
   swaymsg "exec echo \$DISPLAY > $work/display" > /dev/null
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
   [ -s "$work/display" ] || { echo "FAIL: sway started no XWayland"; exit 1; }
@@ -116,6 +121,7 @@ wait_for_placed() {
   [ -n "$found" ] || { fail "$what: no window in the compositor's tree ($(tail -n 3 "$work/stderr"))"; return 1; }
   read -r type x y width height fullscreen shell <<< "$found"
   echo "$what: $found"
+  [ "$shell" = "$shell_wanted" ] || fail "$what: the window came through $shell, not $shell_wanted"
 }
 
 # shot N: screenshot N of the whole output.
