@@ -95,7 +95,7 @@ set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION graphics)
 # OpenJPEG, X11, the C and C++ runtimes); Mesa's drivers are loaded at run time, so they
 # are named here.
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libgl1-mesa-dri")
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libgl1-mesa-dri, libdecor-0-plugin-1-cairo")
 # Debian's extended descriptions keep their lines under 80 characters.
 set(CPACK_COMPONENT_RUNTIME_DESCRIPTION
   "sprite-drawing benchmark and the small 2D engine it exercises

@@ -11,7 +11,9 @@ void WaitOutFrameInterval(int32_t frameInterval, uint32_t frameStart, uint32_t* 
     *lastFlip = GetMilliseconds();
 }
 
-void WaitForForeground(HWND window, const bool& quit) {
+void WaitForForeground(HWND window, const bool& quit, bool* hadForeground) {
+    if (GetForegroundWindow() == window) *hadForeground = true;
+    if (!*hadForeground) return;
     MSG message;
     while (IsWindow(window) && !quit && GetForegroundWindow() != window) {
         if (!GetMessageA(&message, nullptr, 0, 0)) {

@@ -177,6 +177,7 @@ bool KWindowD3D::OpenWindow(int, int, int, const char* title) {
 
     DWORD style = fullScreen ? kFullScreenStyle : kWindowedStyle;
     RECT place = CentredPlacement(style);
+    hadForeground = false; // a new window
     windowHandle = CreateWindowExA(0, kWindowClassName, title, style, place.left, place.top,
                                    place.right - place.left, place.bottom - place.top, nullptr, nullptr, instance,
                                    nullptr);
@@ -274,7 +275,7 @@ void KWindowD3D::FlipBackBuffer(bool waitForFocus, bool resetView) {
     if (device && (FAILED(device->BeginScene()) || directDraw->TestCooperativeLevel() != 0)) g_deviceLost = true;
 
     WaitOutFrameInterval(frameInterval, frameStart, &g_lastFlipTime);
-    if (waitForFocus) WaitForForeground(windowHandle, quit);
+    if (waitForFocus) WaitForForeground(windowHandle, quit, &hadForeground);
 }
 
 void KWindowD3D::DrawFade() {

@@ -84,6 +84,8 @@ private:
     int16_t height = 0;
     int16_t depth = 0;
     bool quit = false;
+    // Whether the window has been the foreground window: only then does a flip wait for it.
+    bool hadForeground = false;
     // The back surface is the window's own off-screen surface, not a flip chain's back buffer.
     // Kept apart from fullScreen, which a toggle changes before the old surfaces are dropped.
     bool ownsBackSurface = false;

@@ -131,6 +131,7 @@ bool KWindowGL::CreateGameWindow(int requestedWidth, int requestedHeight, int re
     SetRect(&rect, 0, 0, width, height);
     AdjustWindowRect(&rect, style, FALSE);
 
+    hadForeground = false; // a new window
     if (testWindow) {
         windowHandle = CreateWindowExA(0, title, title, WS_POPUP, 30, 30, 256, 256, nullptr, nullptr, instance,
                                        nullptr);
@@ -307,7 +308,7 @@ void KWindowGL::FlipBackBuffer(bool waitForFocus, bool resetView) {
     ProcessEvents();
 
     WaitOutFrameInterval(frameInterval, frameStart, &g_lastFlip);
-    if (waitForFocus) WaitForForeground(windowHandle, quit);
+    if (waitForFocus) WaitForForeground(windowHandle, quit, &hadForeground);
 }
 
 bool KWindowGL::ProcessEvents() {

@@ -77,5 +77,7 @@ private:
     bool depthBuffer = false;
     float fadeLevel = 1.0f;
     bool quit = false;
+    // Whether the window has been the foreground window: only then does a flip wait for it.
+    bool hadForeground = false;
     bool softwareCursor = false;
 };

@@ -52,7 +52,7 @@ fi
 # 2. The dependencies it declares.
 depends=$(dpkg-deb -f "$runtime" Depends)
 depends_on() { tr ',' '\n' <<< "$depends" | sed 's/^ *//; s/[ (].*//' | grep -q -x -F "$1"; }
-for package in libsdl2-2.0-0 libgl1-mesa-dri libpng16-16 libjpeg62-turbo libopenjp2-7 libc6; do
+for package in libsdl2-2.0-0 libgl1-mesa-dri libdecor-0-plugin-1-cairo libpng16-16 libjpeg62-turbo libopenjp2-7 libc6; do
   depends_on "$package" || fail "quorrel: does not depend on $package ($depends)"
 done
 # Every library the programs need comes from a package it depends on.

@@ -1,5 +1,6 @@
 // The primary surface shown in its window: copied into SDL's window surface in that surface's
-// own format and pitch, and handed to the X server.
+// own format and pitch, and handed to the display server (on X11 as shared memory, on Wayland
+// through the texture of SDL's renderer behind that surface).
 #include <SDL.h>
 #include <emmintrin.h>
 

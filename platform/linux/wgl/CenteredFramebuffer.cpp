@@ -34,10 +34,10 @@ bool CenteredFramebuffer::LoadEntryPoints() {
     return loaded;
 }
 
-void CenteredFramebuffer::Follow(SDL_Window* window, int pictureWidth, int pictureHeight, bool fullScreen) {
+void CenteredFramebuffer::Follow(SDL_Window* window, int pictureWidth, int pictureHeight) {
     int windowWidth = 0, windowHeight = 0;
     SDL_GL_GetDrawableSize(window, &windowWidth, &windowHeight);
-    bool needed = fullScreen && pictureWidth > 0 && pictureHeight > 0 &&
+    bool needed = pictureWidth > 0 && pictureHeight > 0 &&
                   (windowWidth > pictureWidth || windowHeight > pictureHeight);
     if (!needed) {
         Release();

@@ -1,7 +1,8 @@
 #pragma once
-// A full-screen window that covers a screen larger than its picture draws into an offscreen
-// framebuffer of the picture's size, which each swap copies to the middle of the screen. The
-// engine keeps drawing to "the window" as if the screen had the picture's size.
+// A window larger than its picture (full screen on a larger screen, or a window the manager made
+// full screen or larger itself) draws into an offscreen framebuffer of the picture's size, which
+// each swap copies to the middle of the window on black. The engine keeps drawing to "the
+// window" as if it had the picture's size.
 #include <SDL.h>
 #include <SDL_opengl.h>
 
@@ -10,7 +11,7 @@ namespace platform {
 class CenteredFramebuffer {
 public:
     // Binds the offscreen framebuffer when the window needs one, or the window's own otherwise.
-    void Follow(SDL_Window* window, int pictureWidth, int pictureHeight, bool fullScreen);
+    void Follow(SDL_Window* window, int pictureWidth, int pictureHeight);
     // Copies the picture to the middle of the window's back buffer; call right before the swap.
     void CopyToWindow(SDL_Window* window);
     void Release();

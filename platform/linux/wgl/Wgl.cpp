@@ -66,8 +66,7 @@ BOOL wglMakeCurrent(HDC dc, HGLRC context) {
     if (SDL_GL_MakeCurrent(dc->window->sdl, context->context) != 0) return FALSE;
     g_current = context;
     g_currentWindow = dc->window;
-    context->picture.Follow(dc->window->sdl, dc->window->clientWidth, dc->window->clientHeight,
-                           (dc->window->style & WS_POPUP) != 0);
+    context->picture.Follow(dc->window->sdl, dc->window->clientWidth, dc->window->clientHeight);
     return TRUE;
 }
 
@@ -103,7 +102,6 @@ BOOL SwapBuffers(HDC dc) {
     SDL_GL_SwapWindow(window->sdl);
     // The window may have changed size (full screen came or went) since the last frame.
     if (current)
-        g_current->picture.Follow(window->sdl, window->clientWidth, window->clientHeight,
-                                  (window->style & WS_POPUP) != 0);
+        g_current->picture.Follow(window->sdl, window->clientWidth, window->clientHeight);
     return TRUE;
 }

@@ -3,6 +3,7 @@
 #include <deque>
 #include <vector>
 
+#include "platform/linux/win32/EndSignals.h"
 #include "platform/linux/win32/KeyCodes.h"
 #include "platform/linux/win32/Messages.h"
 #include "platform/linux/win32/PlatformWindow.h"
@@ -226,7 +227,17 @@ void TranslateMouseWheel(const SDL_MouseWheelEvent& event) {
     Post(hwnd, WM_MOUSEWHEEL, (WPARAM(WORD(delta)) << 16) | flags, PackPoint(cursor.x, cursor.y));
 }
 
+// An end signal closes every window, as the user's close does; with no window left to close,
+// the thread's loop is told to quit.
+void TakeEndSignal() {
+    if (!platform::TakeEndSignal()) return;
+    std::vector<HWND> windows = platform::AllWindows();
+    for (HWND hwnd : windows) Post(hwnd, WM_CLOSE, 0, 0);
+    if (windows.empty()) PostQuitMessage(0);
+}
+
 void PumpWindowSystem() {
+    TakeEndSignal();
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
     SDL_Event event;
     FoldedRepeat justFolded;

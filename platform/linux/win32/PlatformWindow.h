@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/linux/win32/Window.h"
 
@@ -38,6 +39,13 @@ namespace platform {
 // Starts SDL's video subsystem once; false when there is no display to talk to.
 bool EnsureVideo();
 
+// Whether SDL's video driver in use is Wayland's: the compositor places and sizes the windows
+// and there is no display mode to switch.
+bool OnWayland();
+
+// The live windows, for messages that go to all of them.
+std::vector<HWND> AllWindows();
+
 // The live window behind an SDL window id, or null.
 HWND FindWindowBySdlId(Uint32 id);
 
@@ -47,14 +55,16 @@ void ApplyWindowState(HWND hwnd);
 // The same for every window, after the display mode changed.
 void ApplyAllWindowStates();
 
-// Where the program's client area starts inside the SDL window: non-zero when a full-screen
-// window covers a screen larger than the picture, which is then shown centred.
+// Where the program's client area starts inside the SDL window: non-zero when the window is
+// larger than the picture (full screen on a larger screen, or made so by the window manager),
+// which is then shown centred.
 SDL_Point PictureOffset(HWND hwnd);
 
 // Client-area coordinates of a point given in the SDL window's own coordinates.
 SDL_Point WindowToClient(HWND hwnd, int x, int y);
 
-// Whether a window manager runs on the window's X display (EWMH's supporting-window check).
+// Whether a window manager runs on the window's display: on X11 EWMH's supporting-window check;
+// a Wayland compositor always is one.
 bool WindowManagerRunning(SDL_Window* window);
 
 // Asks a window manager to place the window's client area, not its frame, where the program

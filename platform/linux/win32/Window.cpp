@@ -25,6 +25,19 @@ std::set<HWND>& LiveWindows() {
 
 bool IsFullScreenStyle(DWORD style) { return (style & WS_POPUP) != 0; }
 
+// The largest window side a full-screen window may take: no limit that any screen reaches.
+constexpr int kAnySize = 1 << 14;
+
+// Limits the window's size to between least and most (each side), as SDL tells the window
+// manager and applies to its own resizing. SDL refuses a minimum above the maximum in force and
+// the other way round, so the maximum goes first, then the minimum, then the maximum again:
+// one of the first two calls may be refused, never the last two.
+void LimitWindowSize(SDL_Window* sdl, SDL_Point least, SDL_Point most) {
+    SDL_SetWindowMaximumSize(sdl, most.x, most.y);
+    SDL_SetWindowMinimumSize(sdl, least.x, least.y);
+    SDL_SetWindowMaximumSize(sdl, most.x, most.y);
+}
+
 } // namespace
 
 namespace platform {
@@ -49,12 +62,15 @@ void ApplyWindowState(HWND hwnd) {
         return;
     }
     if (IsFullScreenStyle(hwnd->style)) {
+        LimitWindowSize(sdl, {1, 1}, {kAnySize, kAnySize});
         DEVMODEA mode{};
         mode.dmSize = sizeof(mode);
         EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode);
         SDL_DisplayMode desktop{};
         SDL_GetDesktopDisplayMode(0, &desktop);
-        bool switched = int(mode.dmPelsWidth) != desktop.w || int(mode.dmPelsHeight) != desktop.h;
+        // Wayland has no display modes to switch: there the compositor's full screen shows the
+        // picture centred, as on a desktop without the mode.
+        bool switched = (int(mode.dmPelsWidth) != desktop.w || int(mode.dmPelsHeight) != desktop.h) && !OnWayland();
         if (switched) {
             // A real mode of the window's size: SDL switches the display for it.
             SDL_DisplayMode wanted{};
@@ -65,8 +81,9 @@ void ApplyWindowState(HWND hwnd) {
             SDL_ShowWindow(sdl);
             SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN);
         } else if (WindowManagerRunning(sdl)) {
-            // The manager's own full screen (EWMH): over any panel, and kept when the focus
-            // leaves and comes back. The manager stacks it; raising here would activate it.
+            // The manager's own full screen (EWMH, or xdg-shell's on Wayland): over any panel,
+            // and kept when the focus leaves and comes back. The manager stacks it; raising
+            // here would activate it.
             SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
             SDL_ShowWindow(sdl);
         } else {
@@ -84,9 +101,15 @@ void ApplyWindowState(HWND hwnd) {
     } else {
         SDL_SetWindowFullscreen(sdl, 0);
         SDL_SetWindowBordered(sdl, (hwnd->style & WS_CAPTION) ? SDL_TRUE : SDL_FALSE);
-        SDL_SetWindowSize(sdl, std::max(1, hwnd->clientWidth), std::max(1, hwnd->clientHeight));
+        // A size of its own that the manager keeps: a tiling one floats such a window instead
+        // of stretching it. SDL also holds its own resizing to it, so it is set first; a Wayland
+        // compositor hears of it only once the window is shown (before its first frame maps it).
+        const SDL_Point size{std::max(1, hwnd->clientWidth), std::max(1, hwnd->clientHeight)};
+        LimitWindowSize(sdl, size, size);
+        SDL_SetWindowSize(sdl, size.x, size.y);
         SDL_SetWindowPosition(sdl, hwnd->x, hwnd->y);
         SDL_ShowWindow(sdl);
+        if (OnWayland()) LimitWindowSize(sdl, size, size);
     }
 }
 
@@ -94,10 +117,12 @@ void ApplyAllWindowStates() {
     for (HWND hwnd : LiveWindows()) ApplyWindowState(hwnd);
 }
 
+std::vector<HWND> AllWindows() { return std::vector<HWND>(LiveWindows().begin(), LiveWindows().end()); }
+
 SDL_Point PictureOffset(HWND hwnd) {
     int width = 0, height = 0;
     SDL_GetWindowSize(hwnd->sdl, &width, &height);
-    if (!IsFullScreenStyle(hwnd->style)) return {0, 0};
+    // Full screen, or a window the manager made larger (its own full screen, a tile).
     return {std::max(0, (width - hwnd->clientWidth) / 2), std::max(0, (height - hwnd->clientHeight) / 2)};
 }
 

@@ -1,5 +1,6 @@
 // What this layer tells and asks a window manager, when one runs, through the X conventions the
-// managers share (ICCCM size hints, EWMH's supporting-window check).
+// managers share (ICCCM size hints, EWMH's supporting-window check). On Wayland the compositor
+// is the manager, and SDL speaks xdg-shell to it.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
@@ -52,6 +53,7 @@ Window SupportingWindow(Display* display, Window window, Atom check) {
 namespace platform {
 
 bool WindowManagerRunning(SDL_Window* window) {
+    if (OnWayland()) return true;
     Display* display = nullptr;
     Window xwindow = None;
     if (!X11Window(window, &display, &xwindow)) return false;
