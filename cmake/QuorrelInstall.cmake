@@ -21,7 +21,7 @@ target_include_directories(quorrel_public INTERFACE
 add_library(Quorrel::engine ALIAS quorrel_public)
 
 # The public headers and every header they include, kept in their source folders so that their
-# own includes resolve. tests/install/install_check.sh compiles each against the install alone.
+# own includes resolve. tests/project/install_check.sh compiles each against the install alone.
 set(QUORREL_PUBLIC_HEADERS
   engine/window/KWindow.h
   engine/window/KEvent.h

@@ -16,7 +16,7 @@ flat_kb=$((8 * 1024))
 
 # Optimised code with AddressSanitizer (leak checking included) and UndefinedBehaviorSanitizer.
 build_soak() {
-  "$root/scripts/install-deps"
+  "$root/scripts/lib/install-deps"
   cmake -S "$root" -B "$soak_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORREL_SANITIZE=ON \
     -DQUORREL_BUILD_TESTS=OFF -DQUORREL_BUILD_BENCH=OFF >/dev/null
   cmake --build "$soak_dir" -j "$(nproc)" --target quorrel-bench quorrel_assets

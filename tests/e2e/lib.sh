@@ -41,10 +41,10 @@ start() {
   launch
 }
 
-# wait_for_window TITLE: prints the window's geometry once it is shown; fails when the program
-# ends first or after 10 s.
+# wait_for_window TITLE [SECONDS]: prints the window's geometry once it is shown; fails when the
+# program ends first or after SECONDS (10 by default).
 wait_for_window() {
-  for _ in $(seq 100); do
+  for _ in $(seq $((${2:-10} * 10))); do
     if geometry=$("$xprobe" geometry "$1" 2>/dev/null); then echo "$geometry"; return 0; fi
     kill -0 "$pid" 2>/dev/null || return 1
     sleep 0.1

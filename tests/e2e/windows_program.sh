@@ -44,16 +44,9 @@ font="$game/font.tga"
 cd "$work"
 as_user=("$wine")
 
-# wait_for TITLE: prints the geometry of the window titled TITLE once it is shown; fails when
-# the program ends first or after 60 s (a Windows program's first start under Wine is slow).
-wait_for() {
-  for _ in $(seq 600); do
-    if geometry=$("$xprobe" geometry "$1" 2>/dev/null); then echo "$geometry"; return 0; fi
-    kill -0 "$pid" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
-}
+# wait_for TITLE: the window's geometry, waited for up to 60 s (a Windows program's first start
+# under Wine is slow).
+wait_for() { wait_for_window "$1" 60; }
 
 # windows_settings FULLSCREEN OPENGL: the settings file as the program writes it on Windows.
 windows_settings() { printf '[options]\r\nfullscreen=%d\r\nopengl=%d\r\n' "$1" "$2"; }

@@ -1,34 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include <sys/resource.h>
 
 #include "app/SettingsWriter.h"
+#include "tests/unit/FolderContents.h"
 #include "tests/unit/TempFolder.h"
 
 namespace {
-
-std::string Content(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::vector<std::string> Names(const std::string& folder) {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-        names.push_back(entry.path().filename().string());
-    return names;
-}
 
 // Files may not grow at all (as on a full disk), with the signal for that ignored as a shell's
 // "ulimit -f" leaves it: writes fail instead.

@@ -10,25 +10,10 @@
 #include <vector>
 
 #include "app/SettingsWriter.h"
+#include "tests/unit/FolderContents.h"
 #include "tests/unit/TempFolder.h"
 
 namespace {
-
-std::string Content(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The names in a folder, so that a file left beside the settings shows.
-std::vector<std::string> Names(const std::string& folder) {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-        names.push_back(entry.path().filename().string());
-    return names;
-}
 
 // The bytes a file written in text mode holds for text: the settings file is a text file, so
 // its lines end as this system's text files do.

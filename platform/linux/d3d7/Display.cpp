@@ -1,4 +1,4 @@
-// The desktop, full screen and the focus as SDL and the os stand-in see them.
+// The desktop, full screen and the focus as SDL and the Win32 stand-in see them.
 #include <SDL.h>
 
 #include <algorithm>
@@ -46,7 +46,7 @@ int DesktopBits() {
     return int(desktop.dmBitsPerPel);
 }
 
-// The os stand-in knows the mode in force and centres the picture itself.
+// The Win32 stand-in knows the mode in force and centres the picture itself.
 void ShowFullScreen(HWND window, int, int) { platform::ApplyWindowState(window); }
 
 void EndFullScreen(HWND) {}

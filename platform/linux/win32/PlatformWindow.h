@@ -1,5 +1,5 @@
 #pragma once
-// The stand-in's own record behind a window handle, shared by the os, gl and d3d7 stand-ins.
+// The stand-in's own record behind a window handle, shared by the Win32, WGL and DirectX stand-ins.
 // Only platform/ sees this header.
 #include <SDL.h>
 

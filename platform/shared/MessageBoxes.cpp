@@ -3,7 +3,8 @@
 #include <cstdio>
 
 namespace {
-// The system's MessageBoxA is a dllimport; a plain function of ours keeps the shower's type.
+// The system's own box: Windows' MessageBoxA, or our stand-in of it over SDL on Linux. A plain
+// function of ours, since Windows' is a dllimport whose address is not a shower's constant.
 int ShowSystemBox(HWND owner, const char* text, const char* caption, UINT type) {
     return MessageBoxA(owner, text, caption, type);
 }
