@@ -34,7 +34,7 @@ failures=0
 prepare_game
 
 for tool in sway swaymsg wtype grim jq; do
-  command -v "$tool" > /dev/null || { echo "FAIL: $tool is not installed (scripts/install-deps installs it)"; exit 1; }
+  command -v "$tool" > /dev/null || { echo "FAIL: $tool is not installed (scripts/lib/install-deps installs it)"; exit 1; }
 done
 
 # The desktop's user: this one, or a system user of the test's own when this one is root.
