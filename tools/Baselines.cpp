@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/shared/UserFolders.h"
 #include "platform/shared/Windows.h"
 
 namespace {
@@ -55,7 +56,7 @@ std::string BaselineFile(const std::string& folder, const std::string& name) {
 bool SaveBaseline(const std::string& folder, const std::string& name, const std::string& text,
                   std::string* error) {
     if (folder.empty()) {
-        *error = "no folder for baselines: set HOME or XDG_DATA_HOME";
+        *error = std::string("no folder for baselines: set ") + platform::LocalDataFolderSetting();
         return false;
     }
     if (!MakeFolders(folder, error)) return false;

@@ -24,7 +24,9 @@
 #include "engine/window/KWindowGL.h"
 #include "platform/d3d7/DeviceChoice.h"
 #include "platform/d3d7/Performance.h"
+#include "platform/d3d7/SystemDevice.h"
 #include "platform/shared/DisplayServer.h"
+#include "platform/shared/UserFolders.h"
 #include "platform/shared/Windows.h"
 #include "tools/Baselines.h"
 #include "tools/BenchOptions.h"
@@ -156,6 +158,7 @@ std::unique_ptr<Session> OpenSession(Backend backend, bool windowed, std::string
                           : "the system's DirectDraw 7 / Direct3D 7";
     session->format = TargetFormat(backend);
     if (openGL) session->driver = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    else if (d3d7::ChosenDirectXDevice() == d3d7::DirectXDevice::System) session->driver = d3d7::SystemDriverDescription();
     return session;
 }
 
@@ -433,8 +436,8 @@ int main(int argc, char** argv) {
     BenchReport baseline;
     if (!options.baseline.empty()) {
         if (baselineFolder.empty()) {
-            std::fprintf(stderr,
-                         "quorrel-bench: --baseline: no folder for baselines: set HOME or XDG_DATA_HOME\n");
+            std::fprintf(stderr, "quorrel-bench: --baseline: no folder for baselines: set %s\n",
+                         platform::LocalDataFolderSetting());
             return 1;
         }
         if (!LoadReport("--baseline " + options.baseline, BaselineFile(baselineFolder, options.baseline),
@@ -483,6 +486,9 @@ int main(int argc, char** argv) {
         const Backend backend = setUp.backend;
         const char* name = BackendName(backend);
         if (backend == Backend::DirectX) d3d7::SetDirectXDevice(setUp.device);
+        // Progress names the DirectX device too, as both may be measured.
+        const std::string label = backend != Backend::DirectX ? std::string(name)
+                                  : std::string(name) + " (" + d3d7::DirectXDeviceName(d3d7::ChosenDirectXDevice()) + " device)";
         std::string why;
         std::unique_ptr<Session> session = OpenSession(backend, options.windowed, &why);
         if (!session && last) {
@@ -508,7 +514,7 @@ int main(int argc, char** argv) {
         }
         const int count = int(options.sprites.size());
         for (int i = 0; i < count; ++i) {
-            progress.Start(std::string("quorrel-bench: ") + name + " run " + std::to_string(i + 1) + "/" +
+            progress.Start("quorrel-bench: " + label + " run " + std::to_string(i + 1) + "/" +
                            std::to_string(count) + ", " + std::to_string(options.sprites[size_t(i)]) +
                            " sprites");
             report.runs.push_back(Run(*session, options.sprites[size_t(i)], settings, false, progress));
@@ -518,7 +524,7 @@ int main(int argc, char** argv) {
             char target[32];
             std::snprintf(target, sizeof(target), "%g", options.targetFps);
             SearchResult found = FindLargestSpriteCount(options.targetFps, [&](int sprites) {
-                progress.Start(std::string("quorrel-bench: ") + name + " search for " + target +
+                progress.Start("quorrel-bench: " + label + " search for " + target +
                                " fps, probe " + std::to_string(++probe) + ", " + std::to_string(sprites) +
                                " sprites");
                 report.runs.push_back(Run(*session, sprites, settings, true, progress));
