@@ -145,24 +145,31 @@ uint8_t ToByte(double v) {
 
 } // namespace
 
+bool SpriteColourAt(int row, int column, double x, double y, SpriteColour& colour) {
+    const Point p{x, y};
+    if (std::fabs(p.x) > SafeExtent || std::fabs(p.y) > SafeExtent) return false;
+    if (!InShape(row, column, p)) return false;
+    // Neighbouring rows start the colour wheel at different places, so no two share a colour.
+    const Colour c = Shade(FromHsv(column * 45 + row * 17, row % 2 ? 0.65 : 0.85, 1.0), p);
+    colour = {c.r, c.g, c.b};
+    return true;
+}
+
 std::vector<uint8_t> PaintSpriteSheet() {
     std::vector<uint8_t> pixels(size_t(SpriteSheetSize) * SpriteSheetSize * 4, 0);
     for (int row = 0; row < SpriteGridSize; ++row) {
         for (int column = 0; column < SpriteGridSize; ++column) {
-            // Neighbouring rows start the colour wheel at different places, so no two share a colour.
-            const Colour base = FromHsv(column * 45 + row * 17, row % 2 ? 0.65 : 0.85, 1.0);
             for (int y = 0; y < SpriteCellSize; ++y) {
                 for (int x = 0; x < SpriteCellSize; ++x) {
                     int covered = 0;
-                    Colour sum{0, 0, 0};
+                    SpriteColour sum{0, 0, 0};
                     for (int sy = 0; sy < Samples; ++sy) {
                         for (int sx = 0; sx < Samples; ++sx) {
-                            const Point p{x + (sx + 0.5) / Samples - SpriteCellSize / 2.0,
-                                          y + (sy + 0.5) / Samples - SpriteCellSize / 2.0};
-                            if (std::fabs(p.x) > SafeExtent || std::fabs(p.y) > SafeExtent) continue;
-                            if (!InShape(row, column, p)) continue;
-                            const Colour c = Shade(base, p);
-                            sum = {sum.r + c.r, sum.g + c.g, sum.b + c.b};
+                            SpriteColour c;
+                            if (!SpriteColourAt(row, column, x + (sx + 0.5) / Samples - SpriteCellSize / 2.0,
+                                                y + (sy + 0.5) / Samples - SpriteCellSize / 2.0, c))
+                                continue;
+                            sum = {sum.red + c.red, sum.green + c.green, sum.blue + c.blue};
                             ++covered;
                         }
                     }
@@ -172,9 +179,9 @@ std::vector<uint8_t> PaintSpriteSheet() {
                     uint8_t* out = &pixels[(size_t(row * SpriteCellSize + y) * SpriteSheetSize +
                                             size_t(column * SpriteCellSize + x)) *
                                            4];
-                    out[0] = ToByte(sum.b / covered);
-                    out[1] = ToByte(sum.g / covered);
-                    out[2] = ToByte(sum.r / covered);
+                    out[0] = ToByte(sum.blue / covered);
+                    out[1] = ToByte(sum.green / covered);
+                    out[2] = ToByte(sum.red / covered);
                     out[3] = uint8_t((covered * 255 + Samples * Samples / 2) / (Samples * Samples));
                 }
             }

@@ -1,5 +1,6 @@
 // quorrel-make-assets: writes the program's sprite sheet (assets/t1.png), its font picture
-// (assets/font.tga) and the glyph table that goes with the font (app/BuiltinGlyphs.cpp).
+// (assets/font.tga), the glyph table that goes with the font (app/BuiltinGlyphs.cpp) and the
+// program's icon at each of its sizes (assets/icons/quorrel-SIZE.png).
 // The output depends on nothing but the font file, so a second run gives the same bytes.
 #include <cstdio>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "platform/imagekit/Image.h"
 #include "tools/FontSheet.h"
+#include "tools/Icon.h"
 #include "tools/SpriteSheet.h"
 
 namespace {
@@ -40,8 +42,9 @@ int main(int argc, char** argv) {
     if (argc < 2 || argc > 3) {
         std::fprintf(stderr,
                      "usage: %s OUTPUT_ROOT [FONT_FILE]\n"
-                     "writes OUTPUT_ROOT/assets/t1.png, OUTPUT_ROOT/assets/font.tga and\n"
-                     "OUTPUT_ROOT/app/BuiltinGlyphs.cpp; the font defaults to %s\n",
+                     "writes OUTPUT_ROOT/assets/t1.png, OUTPUT_ROOT/assets/font.tga,\n"
+                     "OUTPUT_ROOT/app/BuiltinGlyphs.cpp and OUTPUT_ROOT/assets/icons/quorrel-SIZE.png;\n"
+                     "the font defaults to %s\n",
                      argv[0], DefaultFont);
         return 2;
     }
@@ -49,6 +52,9 @@ int main(int argc, char** argv) {
     const char* fontFile = argc == 3 ? argv[2] : DefaultFont;
     // Everything is made before anything is written, so a failure leaves no mixed set behind.
     const std::vector<uint8_t> sprites = PaintSpriteSheet();
+    std::vector<std::vector<uint8_t>> icons;
+    for (int size : IconSizes)
+        icons.push_back(PaintIcon(size));
     FontSheet font;
     std::string error;
     if (!BuildFontSheet(fontFile, font, error)) {
@@ -63,7 +69,8 @@ int main(int argc, char** argv) {
         bgra[i * 4 + 3] = font.coverage[i];
     }
 
-    if (!MakeFolder(root) || !MakeFolder(root + "/assets") || !MakeFolder(root + "/app")) {
+    if (!MakeFolder(root) || !MakeFolder(root + "/assets") || !MakeFolder(root + "/app") ||
+        !MakeFolder(root + "/assets/icons")) {
         std::fprintf(stderr, "cannot make the output folders under %s\n", root.c_str());
         return 1;
     }
@@ -76,6 +83,14 @@ int main(int argc, char** argv) {
     if (!SavePicture(bgra, font.width, font.height, fontPicture, imagekit::FormatTga)) {
         std::fprintf(stderr, "cannot write %s\n", fontPicture.c_str());
         return 1;
+    }
+    for (size_t i = 0; i < icons.size(); ++i) {
+        const int size = IconSizes[i];
+        const std::string iconFile = root + "/assets/icons/quorrel-" + std::to_string(size) + ".png";
+        if (!SavePicture(icons[i], size, size, iconFile, imagekit::FormatPng)) {
+            std::fprintf(stderr, "cannot write %s\n", iconFile.c_str());
+            return 1;
+        }
     }
     const std::string tableFile = root + "/app/BuiltinGlyphs.cpp";
     if (!WriteText(tableFile, GlyphTableSource(font))) {

@@ -1,5 +1,5 @@
 // The committed assets: the sprite sheet, the font picture and the glyph table that describes it,
-// checked as the program reads them, and the asset maker that regenerates them.
+// the program's icon, checked as the program reads them, and the asset maker that regenerates them.
 #include <gtest/gtest.h>
 
 #include "TempFolder.h"
@@ -279,6 +279,38 @@ TEST(FontPicture, InkLiesOnlyInsideCellsAndEveryGlyphHasSome) {
     EXPECT_EQ(stray, 0);
 }
 
+// --- Icon ---------------------------------------------------------------------------------------
+
+// At every size: a square RGBA picture whose corners are clear, two thirds of it opaque, and all three
+// sprites (blue, red, lime) visible on it, so no size came out empty or as one flat colour.
+TEST(Icon, EverySizeIsAnRgbaSquareShowingTheThreeSprites) {
+    for (int size : {16, 32, 48, 128, 256}) {
+        SCOPED_TRACE("size " + std::to_string(size));
+        const std::string file = SourceDir + "/assets/icons/quorrel-" + std::to_string(size) + ".png";
+        const imagekit::Image image = Decode(file, imagekit::FormatPng);
+        ASSERT_EQ(image.GetWidth(), size);
+        ASSERT_EQ(image.GetHeight(), size);
+        EXPECT_EQ(image.GetBpp(), 32);
+        EXPECT_TRUE(image.HasAlpha());
+        for (int corner : {0, 1, 2, 3})
+            EXPECT_EQ(At(image, corner % 2 * (size - 1), corner / 2 * (size - 1)).alpha, 0) << "corner " << corner;
+        int opaque = 0, blue = 0, red = 0, lime = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const imagekit::PixelColor c = At(image, x, y);
+                if (c.alpha != 255) continue;
+                ++opaque;
+                if (c.blue > 160 && c.blue > 2 * c.red && c.blue > 2 * c.green) ++blue;
+                if (c.red > 160 && c.red > 2 * c.green && c.red > 2 * c.blue) ++red;
+                if (c.green > 160 && c.red > 80 && c.green > 2 * c.blue) ++lime;
+            }
+        EXPECT_GT(opaque, size * size * 2 / 3);
+        EXPECT_GT(blue, size * size / 50);
+        EXPECT_GT(red, size * size / 50);
+        EXPECT_GT(lime, size * size / 50);
+    }
+}
+
 // --- The asset maker ----------------------------------------------------------------------------
 
 namespace {
@@ -288,10 +320,18 @@ struct MadeAssets {
     ~MadeAssets() {
         for (const char* file : Files)
             std::remove((root + "/" + file).c_str());
+        rmdir((root + "/assets/icons").c_str());
         rmdir((root + "/assets").c_str());
         rmdir((root + "/app").c_str());
     }
-    static constexpr const char* Files[] = {"assets/t1.png", "assets/font.tga", "app/BuiltinGlyphs.cpp"};
+    static constexpr const char* Files[] = {"assets/t1.png",
+                                            "assets/font.tga",
+                                            "app/BuiltinGlyphs.cpp",
+                                            "assets/icons/quorrel-16.png",
+                                            "assets/icons/quorrel-32.png",
+                                            "assets/icons/quorrel-48.png",
+                                            "assets/icons/quorrel-128.png",
+                                            "assets/icons/quorrel-256.png"};
     std::string root;
 };
 
