@@ -1,19 +1,25 @@
 #!/usr/bin/env bash
 # The Windows program on our software DirectX device under Wine on a desktop: a window manager
-# (openbox) on the X display it is given. Windowed and full screen, another window takes the
-# focus and the manager gives it back, as a user's click would: the picture moves again within
-# 2 s. Full screen, the program meanwhile is minimised and the screen has the desktop's mode; it
-# comes back covering the screen in its own mode. Escape then ends it with status 0.
-# Usage: windows_desktop.sh PACKAGE XPROBE MODE...
-#   PACKAGE: the Windows zip (or a folder of its files); XPROBE: the X probe;
-#   MODE: windowed | fullscreen
-# The display must be 1024 x 768: full screen asks for 800 x 600, which Wine switches to when
-# the display can and otherwise centres on black.
-# Wine's launcher is $WINE (default /usr/lib/wine/wine64); WINEPREFIX must name a prefix.
+# (openbox) on the X display it is given. Another window takes the focus and gives it back, as a
+# user's click would; the picture must move again within 2 s of the return, and Escape then end
+# the program with status 0.
+#   windowed      the manager gives the focus to another X window and back
+#   fullscreen    the same: meanwhile the program is minimised (ICCCM's Iconic state); back, it
+#                 covers the screen again
+#   mode          full screen in a Wine virtual desktop, where Wine can switch the display's mode
+#                 (Xvfb cannot): the desktop takes the program's 800 x 600 and, while another
+#                 Windows program has the focus, its own 1024 x 768 back with the program
+#                 minimised; back, 800 x 600 again. winfocus.exe moves the focus there, since X
+#                 focus changes do not reach the programs of a virtual desktop.
+# Usage: windows_desktop.sh PACKAGE XPROBE WINFOCUS MODE...
+#   PACKAGE: the Windows zip (or a folder of its files); XPROBE: the X probe; WINFOCUS: winfocus.exe
+# The display must be 1024 x 768. Wine's launcher is $WINE (default /usr/lib/wine/wine64);
+# WINEPREFIX must name a prefix.
 set -u
 package=$(realpath "$1")
 xprobe=$(realpath "$2")
-shift 2
+winfocus=$(realpath "$3")
+shift 3
 wine=${WINE:-/usr/lib/wine/wine64}
 work=$(mktemp -d)
 manager=
@@ -64,9 +70,7 @@ expect_covering() {
 }
 
 run() {
-  local fullscreen=$1 desktop
-  read_screen
-  desktop=$screen
+  local fullscreen=$1
   windows_settings "$fullscreen" 0 > "$game/options.ini"
   launch
   wait_for_window Quorrel 600 > /dev/null || { fail "$what: no window appeared ($(head -c 500 "$work/stderr"))"; return; }
@@ -78,11 +82,7 @@ run() {
   "$xprobe" take-focus 3 &
   thief=$!
   sleep 1.5
-  if [ "$fullscreen" = 1 ]; then
-    is_hidden || fail "$what: not minimised while another window has the focus"
-    read_screen
-    [ "$screen" = "$desktop" ] || fail "$what: the screen is $screen while away, not the desktop's $desktop"
-  fi
+  [ "$fullscreen" = 1 ] && ! is_hidden && fail "$what: not minimised while another window has the focus"
   wmctrl -i -a "$wid"
   expect_drawing "the focus coming back"
   is_hidden && fail "$what: still minimised after the focus came back"
@@ -95,11 +95,64 @@ run() {
   [ "$status" = 0 ] || fail "$what: Escape ended the run with status $status ($(head -c 500 "$work/stderr"))"
 }
 
+# In the virtual desktop "Desk": its X window shows what the programs there show.
+desk=(explorer /desktop=Desk,1024x768)
+desk_title="Desk - Wine desktop"
+in_desk() { "$wine" "${desk[@]}" "$@"; }
+desk_size() { "$xprobe" geometry "$desk_title" 2> /dev/null | awk '{ print $3 "x" $4 }'; }
+# expect_desk SIZE STATE WHAT: within 3 s the desktop is SIZE and the program's window in STATE.
+expect_desk() {
+  local size state
+  for _ in $(seq 30); do
+    size=$(desk_size)
+    state=$(in_desk "$winfocus" state Quorrel 2> /dev/null | tr -d '\r' | awk '{ print $1 }')
+    [ "$size" = "$1" ] && [ "$state" = "$2" ] && return 0
+    sleep 0.1
+  done
+  fail "$what: $3: the desktop is $size and the program $state, not $1 and $2"
+}
+# The picture where the desktop shows it, as the full-screen program fills the 800 x 600 desktop.
+desk_picture() { "$xprobe" colours "$desk_title" 0 0 800 600; }
+
+run_in_desk() {
+  local first last colourful deadline
+  windows_settings 1 0 > "$game/options.ini"
+  as_user=("$wine" "${desk[@]}")
+  launch
+  as_user=("$wine")
+  wait_for_window "$desk_title" 600 > /dev/null || { fail "$what: no desktop appeared ($(head -c 500 "$work/stderr"))"; return; }
+  expect_desk 800x600 shown "full screen"
+  [ "$(colourful_pixels "$desk_title" 0 0 800 600)" -gt 0 ] || fail "$what: nothing drawn"
+
+  in_desk "$winfocus" away 3 &
+  thief=$!
+  sleep 1
+  expect_desk 1024x768 minimised "another program having the focus"
+  wait "$thief"
+  in_desk "$winfocus" back Quorrel || fail "$what: the focus could not be given back"
+  expect_desk 800x600 shown "the focus back"
+  deadline=$((SECONDS + 2))
+  read -r first _ <<< "$(desk_picture)"
+  while :; do
+    sleep 0.2
+    read -r last colourful _ <<< "$(desk_picture)"
+    [ "$first" != "$last" ] && [ "${colourful:-0}" -gt 0 ] && break
+    [ $SECONDS -ge $deadline ] && { fail "$what: not drawing within 2 s of the focus coming back"; break; }
+    first=$last
+  done
+
+  "$xprobe" focus "$desk_title"
+  xdotool key Escape
+  finish
+  [ "$status" = 0 ] || fail "$what: Escape ended the run with status $status ($(head -c 500 "$work/stderr"))"
+}
+
 for mode in "$@"; do
   before=$failures
   case $mode in
     windowed) what="software device windowed" run 0 ;;
     fullscreen) what="software device full screen" run 1 ;;
+    mode) what="software device full screen in a virtual desktop" run_in_desk ;;
     *) fail "unknown mode $mode" ;;
   esac
   [ "$failures" = "$before" ] && echo "passed: desktop $mode" || echo "FAILED: desktop $mode"
