@@ -8,9 +8,9 @@
 #                 covers the screen again
 #   mode          full screen in a Wine virtual desktop, where Wine can switch the display's mode
 #                 (Xvfb cannot): the desktop takes the program's 800 x 600 and, while another
-#                 Windows program has the focus, its own 1024 x 768 back with the program
-#                 minimised; back, 800 x 600 again. winfocus.exe moves the focus there, since X
-#                 focus changes do not reach the programs of a virtual desktop.
+#                 Windows program (winfocus.exe) has the focus, its own 1024 x 768 back with the
+#                 program minimised; back, 800 x 600 again, and drawing within 2 s of winfocus
+#                 ending (X focus changes do not reach the programs of a virtual desktop).
 # Usage: windows_desktop.sh PACKAGE XPROBE WINFOCUS MODE...
 #   PACKAGE: the Windows zip (or a folder of its files); XPROBE: the X probe; WINFOCUS: winfocus.exe
 # The display must be 1024 x 768. Wine's launcher is $WINE (default /usr/lib/wine/wine64);
@@ -98,39 +98,22 @@ run() {
 # In the virtual desktop "Desk": its X window shows what the programs there show.
 desk=(explorer /desktop=Desk,1024x768)
 desk_title="Desk - Wine desktop"
-in_desk() { "$wine" "${desk[@]}" "$@"; }
-desk_size() { "$xprobe" geometry "$desk_title" 2> /dev/null | awk '{ print $3 "x" $4 }'; }
-# expect_desk SIZE STATE WHAT: within 3 s the desktop is SIZE and the program's window in STATE.
-expect_desk() {
-  local size state
-  for _ in $(seq 30); do
-    size=$(desk_size)
-    state=$(in_desk "$winfocus" state Quorrel 2> /dev/null | tr -d '\r' | awk '{ print $1 }')
-    [ "$size" = "$1" ] && [ "$state" = "$2" ] && return 0
-    sleep 0.1
-  done
-  fail "$what: $3: the desktop is $size and the program $state, not $1 and $2"
-}
-# The picture where the desktop shows it, as the full-screen program fills the 800 x 600 desktop.
 desk_picture() { "$xprobe" colours "$desk_title" 0 0 800 600; }
 
 run_in_desk() {
-  local first last colourful deadline
+  local first last colourful deadline report
   windows_settings 1 0 > "$game/options.ini"
   as_user=("$wine" "${desk[@]}")
   launch
   as_user=("$wine")
   wait_for_window "$desk_title" 600 > /dev/null || { fail "$what: no desktop appeared ($(head -c 500 "$work/stderr"))"; return; }
-  expect_desk 800x600 shown "full screen"
   [ "$(colourful_pixels "$desk_title" 0 0 800 600)" -gt 0 ] || fail "$what: nothing drawn"
 
-  in_desk "$winfocus" away 3 &
-  thief=$!
-  sleep 1
-  expect_desk 1024x768 minimised "another program having the focus"
-  wait "$thief"
-  in_desk "$winfocus" back Quorrel || fail "$what: the focus could not be given back"
-  expect_desk 800x600 shown "the focus back"
+  report=$("$wine" "${desk[@]}" "$winfocus" away 3 Quorrel 2> "$work/winfocus.err" | tr -d '\r')
+  for expected in "before: shown 800x600" "away: minimised 1024x768" "back: shown 800x600"; do
+    grep -qx "$expected" <<< "$report" ||
+      fail "$what: winfocus expected '$expected', said: $(echo $report) $(head -c 300 "$work/winfocus.err")"
+  done
   deadline=$((SECONDS + 2))
   read -r first _ <<< "$(desk_picture)"
   while :; do

@@ -85,9 +85,10 @@ expect_installed "$what" "$folder" HKLM "$menu"
 # the benchmark a console program.
 headers=$("$objdump" -p "$folder/quorrel.exe")
 grep -q 'Subsystem.*(Windows GUI)' <<< "$headers" || fail "quorrel.exe is not a GUI program: $(grep Subsystem <<< "$headers")"
+# objdump lists the resource types as the first level of the resource directory.
+types=$(grep -E '^[0-9a-f]+   Entry: ID: ' <<< "$headers")
 for type in "3 icon" "14 icon group" "16 version" "24 manifest"; do
-  grep -qi "Type: *$(printf '%d' "${type%% *}")\b\|ID: 0x$(printf '%06x' "${type%% *}")" <<< "$headers" ||
-    fail "quorrel.exe has no ${type#* } resource"
+  grep -q "ID: 0x$(printf '%06x' "${type%% *}")," <<< "$types" || fail "quorrel.exe has no ${type#* } resource"
 done
 "$objdump" -p "$folder/quorrel-bench.exe" | grep -q 'Subsystem.*(Windows CUI)' || fail "quorrel-bench.exe is not a console program"
 
