@@ -92,20 +92,25 @@ for type in "3 icon" "14 icon group" "16 version" "24 manifest"; do
 done
 "$objdump" -p "$folder/quorrel-bench.exe" | grep -q 'Subsystem.*(Windows CUI)' || fail "quorrel-bench.exe is not a console program"
 
-# Started from its shortcut as Explorer does; the folder is Program Files', which users cannot
-# write: the program runs without the power to override file permissions, and the folder read-only.
+# Started with `start` (as Explorer starts programs) from the path its Start-menu shortcut holds
+# (`start` of the shortcut itself cannot wait for the program's end). The folder is Program
+# Files', which users cannot write: it is made read-only, and Wine's server, which opens the
+# files for the programs, runs without the power to override file permissions meanwhile.
+target=$(strings -a "$menu/Quorrel/Quorrel.lnk" | grep -m 1 -i '^C:.*\\quorrel\.exe$')
+[ "$target" = 'C:\Program Files\Quorrel\quorrel.exe' ] || fail "$what: the shortcut leads to '$target'"
 chmod a-w "$folder"
-pid=
-(cd "$work" && exec setpriv --bounding-set -dac_override,-dac_read_search --inh-caps -dac_override,-dac_read_search \
-  "$wine" start /wait 'C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Quorrel\Quorrel.lnk' \
-  > "$work/stdout" 2> "$work/stderr") &
+wineserver=$(dirname "$wine")/wineserver
+"$wineserver" -k 2> /dev/null; "$wineserver" -w
+setpriv --bounding-set -dac_override,-dac_read_search --inh-caps -dac_override,-dac_read_search "$wineserver" -p
+(cd "$work" && exec "$wine" start /wait "$target" > "$work/stdout" 2> "$work/stderr") &
 pid=$!
 started=$((started + 1))
 if wait_for_window Quorrel 600 > /dev/null; then
-  read -r sum1 colourful _ <<< "$("$xprobe" colours Quorrel 0 0 800 600)"
+  colourful=$(colourful_pixels Quorrel)
+  read -r sum1 _ <<< "$("$xprobe" colours Quorrel 0 0 800 600)"
   sleep 0.5
-  read -r sum2 _ _ <<< "$("$xprobe" colours Quorrel 0 0 800 600)"
-  [ "$(colourful_pixels Quorrel)" -gt 0 ] && [ "$sum1" != "$sum2" ] || fail "$what: the installed program does not draw"
+  read -r sum2 _ <<< "$("$xprobe" colours Quorrel 0 0 800 600)"
+  [ "$colourful" -gt 0 ] && [ "$sum1" != "$sum2" ] || fail "$what: the installed program does not draw"
   # Nothing but the game's window on the screen: no console beside it.
   others=$(xdotool search --onlyvisible --name . 2> /dev/null | while read -r id; do xdotool getwindowname "$id"; done |
     grep -v '^Quorrel$' | sort -u)
@@ -122,6 +127,8 @@ cmp -s "$settings" <(windows_settings 1 0) ||
   fail "$what: the user's settings file is '$(od -An -c "$settings" 2> /dev/null | head -c 200)'"
 [ -e "$folder/options.ini" ] && fail "$what: a settings file was written into the program's folder"
 chmod u+w "$folder"
+"$wineserver" -k 2> /dev/null; "$wineserver" -w
+"$wineserver" -p
 
 # The benchmark from the install, and its report against the Linux build's on this machine.
 machine_value() { grep -o "\"$1\": *\"[^\"]*\"" "$2" | head -n 1 | sed 's/.*: *"//; s/"$//'; }
