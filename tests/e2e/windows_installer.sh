@@ -21,13 +21,15 @@ xprobe=$(realpath "$2")
 linux_bench=${3:+$(realpath "$3")}
 wine=${WINE:-/usr/lib/wine/wine64}
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 failures=0
 
 . "$(dirname "$0")/lib.sh"
 
 drive=$WINEPREFIX/drive_c
 user_folder=$drive/users/$(id -un)
+# The user's settings file would be read by every later run in this prefix: it goes at the end.
+settings="$user_folder/AppData/Roaming/quorrel/options.ini"
+trap 'rm -rf "$work"; rm -f "$settings"' EXIT
 entry='Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorrel'
 installed=(quorrel.exe quorrel-bench.exe t1.png font.tga README.txt uninstall.exe)
 objdump=x86_64-w64-mingw32-objdump
@@ -76,7 +78,6 @@ package=$(dirname "$setup")/$(basename "$setup" -setup.exe)-windows-x86_64.zip
 what="for the machine"
 folder="$drive/Program Files/Quorrel"
 menu="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs"
-settings="$user_folder/AppData/Roaming/quorrel/options.ini"
 rm -f "$settings"
 "$wine" "$setup" /S || fail "$what: the installer ended with status $?"
 expect_installed "$what" "$folder" HKLM "$menu"
