@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/shared/UserFolders.h"
+#include "platform/shared/Windows.h"
 #include "tools/Baselines.h"
 
 namespace {
@@ -301,8 +303,21 @@ bool ParseBenchOptions(const std::vector<std::string>& args, BenchOptions* optio
     return true;
 }
 
+namespace {
+
+// Where baselines are kept, as this system's users name the folder.
+std::string BaselineFolderHint() {
+    const std::string separator(1, platform::kDirectorySeparator);
+    std::string hint = std::string(platform::LocalDataFolderName()) + separator + "quorrel" + separator + "baselines";
+    const std::string fallback = platform::LocalDataFolderFallback();
+    return fallback.empty() ? hint : hint + " (default " + fallback + "/...)";
+}
+
+} // namespace
+
 const char* BenchUsage() {
-    return "usage: quorrel-bench [options]\n"
+    static const std::string text = std::string() +
+           "usage: quorrel-bench [options]\n"
            "Runs the benchmark's scene (alpha-blended 32 x 32 sprites bouncing in an 800 x 600 window)\n"
            "for a fixed number of frames and reports frame times, frame rate and draw calls.\n"
            "\n"
@@ -347,7 +362,7 @@ const char* BenchUsage() {
            "\n"
            "Baselines and comparisons:\n"
            "  --save-baseline NAME   keep this run's results as the baseline NAME (replacing it) in\n"
-           "                         $XDG_DATA_HOME/quorrel/baselines (default ~/.local/share/...)\n"
+           "                         " + BaselineFolderHint() + "\n"
            "  --baseline NAME        compare this run with the baseline NAME; without --seed the run\n"
            "                         takes the baseline's seed\n"
            "  quorrel-bench compare A.json B.json [--threshold P] [--allow-different L] [--fail-on-regression]\n"
@@ -361,4 +376,5 @@ const char* BenchUsage() {
            "Exit status: 0 done, 1 a run or an output failed (or no run could be compared), 2 bad\n"
            "options, 3 slower with --fail-on-regression. With --backend both, a back end that cannot\n"
            "run is reported on standard error and the other's results still count.\n";
+    return text.c_str();
 }

@@ -25,7 +25,9 @@
 #include "engine/window/KWindowGL.h"
 #include "platform/d3d7/DeviceChoice.h"
 #include "platform/d3d7/Performance.h"
+#include "platform/d3d7/SystemDevice.h"
 #include "platform/shared/DisplayServer.h"
+#include "platform/shared/UserFolders.h"
 #include "platform/shared/Windows.h"
 #include "tools/Baselines.h"
 #include "tools/BenchOptions.h"
@@ -173,6 +175,7 @@ std::unique_ptr<Session> OpenSession(Backend backend, bool windowed, std::string
                           : "the system's DirectDraw 7 / Direct3D 7";
     session->format = TargetFormat(backend);
     if (openGL) session->driver = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    else if (d3d7::ChosenDirectXDevice() == d3d7::DirectXDevice::System) session->driver = d3d7::SystemDriverDescription();
     return session;
 }
 
@@ -622,6 +625,9 @@ int main(int argc, char** argv) {
         const Backend backend = setUp.backend;
         const char* name = BackendName(backend);
         if (backend == Backend::DirectX) d3d7::SetDirectXDevice(setUp.device);
+        // Progress names the DirectX device too, as both may be measured.
+        const std::string label = backend != Backend::DirectX ? std::string(name)
+                                  : std::string(name) + " (" + d3d7::DirectXDeviceName(d3d7::ChosenDirectXDevice()) + " device)";
         std::string why;
         std::unique_ptr<Session> session = OpenSession(backend, options.windowed, &why);
         if (!session && last) {
@@ -648,7 +654,7 @@ int main(int argc, char** argv) {
         const std::vector<SceneChoice> runs = RunsOf(scenes, options);
         const size_t firstRun = report.runs.size();
         for (size_t i = 0; i < runs.size(); ++i) {
-            progress.Start(std::string("quorrel-bench: ") + name + " run " + std::to_string(i + 1) + "/" +
+            progress.Start(std::string("quorrel-bench: ") + label + " run " + std::to_string(i + 1) + "/" +
                            std::to_string(runs.size()) + ", " + RunLabel(runs[i]));
             report.runs.push_back(Run(*session, runs[i], settings, false, progress));
         }
@@ -660,7 +666,7 @@ int main(int argc, char** argv) {
             char target[32];
             std::snprintf(target, sizeof(target), "%g", options.targetFps);
             SearchResult found = FindLargestSpriteCount(options.targetFps, [&](int sprites) {
-                progress.Start(std::string("quorrel-bench: ") + name + " search for " + target +
+                progress.Start(std::string("quorrel-bench: ") + label + " search for " + target +
                                " fps, probe " + std::to_string(++probe) + ", " + scene.info->name + " count " +
                                std::to_string(sprites));
                 report.runs.push_back(Run(*session, WithCount(scene, sprites), settings, true, progress));

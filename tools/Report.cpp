@@ -130,7 +130,11 @@ std::string CachesFromSysfs(const std::string& cacheFolder) {
 MachineInfo ThisMachine() {
     MachineInfo machine = MachineFromCpuinfo(platform::ProcessorInfo());
     machine.system = platform::SystemName();
-    machine.caches = CachesFromSysfs("/sys/devices/system/cpu/cpu0/cache");
+    // The processor's own word first, so that both systems' builds describe it alike.
+    const std::string name = platform::ProcessorName();
+    if (!name.empty()) machine.cpu = name;
+    machine.caches = platform::ProcessorCacheSizes();
+    if (machine.caches.empty()) machine.caches = CachesFromSysfs("/sys/devices/system/cpu/cpu0/cache");
     if (machine.caches.empty()) machine.caches = platform::CacheSizes();
     return machine;
 }

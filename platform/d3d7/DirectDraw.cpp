@@ -43,6 +43,7 @@ int LiveObjectCount() { return g_liveObjects; }
 
 DirectDrawObject::~DirectDrawObject() {
     LeaveExclusive();
+    StopFocusWatch(this);
     // Surfaces and Direct3D hold a reference on this object, so none is left here.
 }
 
@@ -234,10 +235,13 @@ void DirectDrawObject::FocusChanged(void* self, bool focused) {
     auto* ddraw = static_cast<DirectDrawObject*>(self);
     if (!ddraw->exclusive_) return;
     if (!focused) {
-        // Another application has the display: the video memory is gone.
+        // Another application has the display: the video memory is gone, and the desktop gets
+        // its own mode back until the window returns (SetDisplayMode switches again then).
         if (ddraw->active_) ddraw->LoseSurfaces(false);
+        if (ddraw->active_ && IsWindow(ddraw->window_)) StepAside(ddraw->window_, ddraw->modeSet_ && ddraw->switchedDesktop_);
         ddraw->active_ = false;
     } else {
+        if (!ddraw->active_ && IsWindow(ddraw->window_)) ComeBack(ddraw->window_);
         ddraw->active_ = true;
     }
 }
@@ -260,14 +264,16 @@ HRESULT DirectDrawObject::SetCooperativeLevel(HWND window, DWORD flags) {
     if (window && !IsWindow(window)) return DDERR_INVALIDPARAMS;
     if (normal) {
         LeaveExclusive();
+        StopFocusWatch(this);
+        if (window) StartFocusWatch(window, &DirectDrawObject::FocusChanged, this);
         window_ = window;
         levelSet_ = true;
         return DD_OK;
     }
     if (!window) return DDERR_INVALIDPARAMS;
     if (g_exclusiveOwner && g_exclusiveOwner != this) return DDERR_EXCLUSIVEMODEALREADYSET;
-    if (exclusive_ && window != window_) StopFocusWatch(this);
-    if (!exclusive_ || window != window_) StartFocusWatch(window, &DirectDrawObject::FocusChanged, this);
+    StopFocusWatch(this);
+    StartFocusWatch(window, &DirectDrawObject::FocusChanged, this);
     g_exclusiveOwner = this;
     exclusive_ = true;
     active_ = true;

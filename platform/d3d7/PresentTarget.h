@@ -29,9 +29,16 @@ void ShowFullScreen(HWND window, int width, int height);
 void EndFullScreen(HWND window);
 
 // focusChanged(context, focused) runs whenever the window gains or loses the focus, until
-// StopFocusWatch(context).
+// StopFocusWatch(context). Its thread's message loop is woken when the window comes back to
+// the foreground, so that a loop that waits for it there goes on at once.
 void StartFocusWatch(HWND window, void (*focusChanged)(void* context, bool focused), void* context);
 void StopFocusWatch(void* context);
+
+// An exclusive window while another application has the focus: StepAside gives the desktop its
+// own mode back (when the device had switched it) and minimises the window; ComeBack shows it
+// again once it has the focus (the display mode is set again by the program's SetDisplayMode).
+void StepAside(HWND window, bool modeSwitched);
+void ComeBack(HWND window);
 
 // The device context IDirectDrawSurface7::GetDC hands out: it shows the surface's pixels to GDI
 // and, where GDI can draw into it, takes what was drawn back into the surface when it closes.

@@ -20,3 +20,10 @@ std::string UserFolderPath(UserFolder folder, std::string* why) {
 }
 
 } // namespace platform
+
+namespace platform {
+
+const char* LocalDataFolderName() { return "$XDG_DATA_HOME"; }
+const char* LocalDataFolderFallback() { return "~/.local/share"; }
+
+} // namespace platform

@@ -14,4 +14,10 @@ std::string SystemName();
 // the system does not say.
 std::string CacheSizes();
 
+// What the processor itself says, the same on every system it runs (platform/shared/Processor.cpp):
+// its name ("AMD Ryzen 7 5800X 8-Core Processor") and its first core's caches in the form of
+// CacheSizes. Empty where the processor does not tell (not x86, or no such leaf).
+std::string ProcessorName();
+std::string ProcessorCacheSizes();
+
 } // namespace platform

@@ -15,3 +15,13 @@ enum class UserFolder {
 std::string UserFolderPath(UserFolder folder, std::string* why = nullptr);
 
 } // namespace platform
+
+namespace platform {
+
+// How this system's users name the local data folder, for help texts: "$XDG_DATA_HOME" or
+// "%LOCALAPPDATA%".
+const char* LocalDataFolderName();
+// Where it is when that name is not set ("~/.local/share"); empty where it is always set.
+const char* LocalDataFolderFallback();
+
+} // namespace platform

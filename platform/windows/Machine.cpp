@@ -2,7 +2,6 @@
 
 #include <cpuid.h>
 
-#include <cstring>
 #include <vector>
 
 #include "platform/shared/Windows.h"
@@ -17,18 +16,6 @@ Registers Cpuid(unsigned leaf, unsigned subleaf = 0) {
     Registers r;
     if (!__get_cpuid_count(leaf, subleaf, &r.a, &r.b, &r.c, &r.d)) return Registers{};
     return r;
-}
-
-std::string BrandString() {
-    if (Cpuid(0x80000000).a < 0x80000004) return "";
-    char brand[49] = {};
-    for (unsigned i = 0; i < 3; ++i) {
-        Registers r = Cpuid(0x80000002 + i);
-        std::memcpy(brand + 16 * i, &r, 16);
-    }
-    std::string text = brand;
-    const size_t first = text.find_first_not_of(' ');
-    return first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 // The processor's instruction sets by the names Linux gives them.
@@ -55,7 +42,7 @@ namespace platform {
 std::string ProcessorInfo() {
     SYSTEM_INFO system;
     GetNativeSystemInfo(&system);
-    const std::string brand = BrandString(), flags = Flags();
+    const std::string brand = ProcessorName(), flags = Flags();
     std::string text;
     for (DWORD i = 0; i < system.dwNumberOfProcessors; ++i) {
         text += "processor\t: " + std::to_string(i) + "\n";

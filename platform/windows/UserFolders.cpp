@@ -17,3 +17,10 @@ std::string UserFolderPath(UserFolder folder, std::string* why) {
 }
 
 } // namespace platform
+
+namespace platform {
+
+const char* LocalDataFolderName() { return "%LOCALAPPDATA%"; }
+const char* LocalDataFolderFallback() { return ""; }
+
+} // namespace platform

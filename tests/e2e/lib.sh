@@ -107,3 +107,26 @@ colourful_pixels() {
   done
   echo "${colourful:-0}"
 }
+
+# The Windows program's files (scripts/windows-package).
+
+# unpack_windows_package PACKAGE: the zip (or a folder of its files) unpacked into $work/game, as
+# a user does; sets program (quorrel.exe) and game (its folder). Fails when a file is missing.
+unpack_windows_package() {
+  game="$work/game"
+  mkdir -p "$game"
+  if [ -d "$1" ]; then
+    cp -r "$1"/. "$game/"
+  else
+    (cd "$game" && cmake -E tar xf "$1") || { echo "FAIL: cannot unpack $1"; return 1; }
+  fi
+  program=$(find "$game" -name quorrel.exe | head -n 1)
+  [ -n "$program" ] || { echo "FAIL: no quorrel.exe in $1"; return 1; }
+  game=$(dirname "$program")
+  for file in t1.png font.tga; do
+    [ -f "$game/$file" ] || { echo "FAIL: $file is not beside quorrel.exe in $1"; return 1; }
+  done
+}
+
+# windows_settings FULLSCREEN OPENGL: the settings file as the program writes it on Windows.
+windows_settings() { printf '[options]\r\nfullscreen=%d\r\nopengl=%d\r\n' "$1" "$2"; }

@@ -26,19 +26,7 @@ failures=0
 . "$(dirname "$0")/lib.sh"
 
 # The folder a user unpacks the zip into: nothing in it but what the zip holds.
-game="$work/game"
-mkdir -p "$game"
-if [ -d "$package" ]; then
-  cp -r "$package"/. "$game/"
-else
-  (cd "$game" && cmake -E tar xf "$package") || { echo "FAIL: cannot unpack $package"; exit 1; }
-fi
-program=$(find "$game" -name quorrel.exe | head -n 1)
-[ -n "$program" ] || { echo "FAIL: no quorrel.exe in $package"; exit 1; }
-game=$(dirname "$program")
-for file in t1.png font.tga; do
-  [ -f "$game/$file" ] || { echo "FAIL: $file is not beside quorrel.exe in $package"; exit 1; }
-done
+unpack_windows_package "$package" || exit 1
 font="$game/font.tga"
 # Started from another folder: the program finds its files through its own path.
 cd "$work"
@@ -47,9 +35,6 @@ as_user=("$wine")
 # wait_for TITLE: the window's geometry, waited for up to 60 s (a Windows program's first start
 # under Wine is slow).
 wait_for() { wait_for_window "$1" 60; }
-
-# windows_settings FULLSCREEN OPENGL: the settings file as the program writes it on Windows.
-windows_settings() { printf '[options]\r\nfullscreen=%d\r\nopengl=%d\r\n' "$1" "$2"; }
 
 # read_number Y LOOKS: the number the overlay at (10, Y) of the window shows (empty if none).
 read_number() { "$xprobe" digits Quorrel 10 "$1" "$font" "$2"; }

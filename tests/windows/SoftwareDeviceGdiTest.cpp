@@ -4,6 +4,9 @@
 // system's DirectDraw.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "platform/shared/DirectDraw.h"
 #include "platform/d3d7/TestHooks.h"
 
@@ -227,16 +230,67 @@ TEST(SoftwareDeviceGdi, FullScreenCoversTheScreenAndShowsTheFlippedFrame) {
         EXPECT_EQ(WindowPixel(display.window, left, top - 1), RGB(0, 0, 0));
     }
 
-    // Another application taking the activation takes the display: the surfaces are lost until
-    // the window is active again and restores them.
+    // Another application taking the activation takes the display: the surfaces are lost and
+    // the window minimised until the window is active again, shown over the screen as before,
+    // and restores them.
     SendMessageA(display.window, WM_ACTIVATEAPP, FALSE, 0);
     EXPECT_EQ(display.primary->IsLost(), DDERR_SURFACELOST);
     EXPECT_EQ(directDraw->TestCooperativeLevel(), DDERR_NOEXCLUSIVEMODE);
     EXPECT_EQ(display.primary->Restore(), DDERR_NOEXCLUSIVEMODE);
+    EXPECT_TRUE(IsIconic(display.window));
     SendMessageA(display.window, WM_ACTIVATEAPP, TRUE, 0);
+    EXPECT_FALSE(IsIconic(display.window));
+    GetClientRect(display.window, &client);
+    EXPECT_EQ(client.right, screenWidth);
+    EXPECT_EQ(client.bottom, screenHeight);
     EXPECT_EQ(directDraw->TestCooperativeLevel(), DD_OK);
     EXPECT_EQ(display.primary->Restore(), DD_OK);
     EXPECT_EQ(display.primary->IsLost(), DD_OK);
+}
+
+// A program that waits in GetMessage for its window to be in the foreground again (the engine
+// does, while another program has the focus) goes on as soon as it is: activation comes as sent
+// messages, for which GetMessage does not return, so the device wakes the loop. Another thread's
+// window holds the foreground meanwhile, as another program's would.
+TEST(SoftwareDeviceGdi, ComingBackToTheForegroundWakesTheWaitingLoop) {
+    Display display;
+    display.window = MakeWindow(WS_OVERLAPPEDWINDOW, kWidth, kHeight);
+    ASSERT_NE(display.window, nullptr);
+    ASSERT_NO_FATAL_FAILURE(display.Create());
+    ASSERT_EQ(display.directDraw->SetCooperativeLevel(display.window, DDSCL_NORMAL), DD_OK);
+    SetForegroundWindow(display.window);
+    PumpMessages();
+
+    const DWORD waiter = GetCurrentThreadId();
+    HANDLE away = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> stuck{false};
+    std::thread other([&] {
+        HWND window = MakeWindow(WS_OVERLAPPEDWINDOW, 60, 40);
+        SetForegroundWindow(window);
+        PumpMessages();
+        SetEvent(away);
+        Sleep(300); // the waiter is asleep in GetMessage by now
+        SetForegroundWindow(display.window);
+        // A loop still asleep 3 s later is woken by a message of the test's, and the test fails.
+        if (WaitForSingleObject(done, 3000) == WAIT_TIMEOUT) {
+            stuck = true;
+            PostThreadMessageA(waiter, WM_USER, 0, 0);
+        }
+        DestroyWindow(window);
+    });
+    ASSERT_EQ(WaitForSingleObject(away, 5000), WAIT_OBJECT_0);
+    PumpMessages();
+    EXPECT_NE(GetForegroundWindow(), display.window);
+    MSG message;
+    while (GetForegroundWindow() != display.window && !stuck && GetMessageA(&message, nullptr, 0, 0))
+        DispatchMessageA(&message);
+    SetEvent(done);
+    other.join();
+    CloseHandle(away);
+    CloseHandle(done);
+    EXPECT_FALSE(stuck) << "the loop slept on after its window came back to the foreground";
+    EXPECT_EQ(GetForegroundWindow(), display.window);
 }
 
 // Which DirectDraw the engine gets: the system's (here Wine's) or ours, and the test hooks work

@@ -51,6 +51,11 @@ void ShowFullScreen(HWND window, int, int) { platform::ApplyWindowState(window);
 
 void EndFullScreen(HWND) {}
 
+// SDL minimises a full-screen window that loses the focus and gives the desktop its mode back
+// meanwhile; it restores both when the window is shown again.
+void StepAside(HWND, bool) {}
+void ComeBack(HWND) {}
+
 void StartFocusWatch(HWND window, void (*focusChanged)(void* context, bool focused), void* context) {
     auto* watch = new FocusWatch{window, focusChanged, context};
     g_watches.push_back(watch);

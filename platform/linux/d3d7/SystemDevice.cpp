@@ -10,6 +10,8 @@ HRESULT CreateSystemDirectDraw(GUID*, void** directDraw, REFIID, IUnknown*) {
     return DDERR_UNSUPPORTED;
 }
 
+std::string SystemDriverDescription() { return ""; }
+
 } // namespace d3d7
 
 HRESULT DirectDrawCreateEx(GUID* driver, void** directDraw, REFIID iid, IUnknown* outer) {

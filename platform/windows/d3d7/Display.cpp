@@ -27,9 +27,18 @@ LRESULT CALLBACK OnMessage(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HC_ACTION) {
         const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
         if (message->message == WM_ACTIVATEAPP) {
+            const bool active = message->wParam != FALSE;
+            bool watched = false;
             const std::vector<FocusWatch> watches = g_watches; // a handler may stop its watch
-            for (const FocusWatch& watch : watches)
-                if (watch.window == message->hwnd) watch.focusChanged(watch.context, message->wParam != FALSE);
+            for (const FocusWatch& watch : watches) {
+                if (watch.window != message->hwnd) continue;
+                watched = true;
+                watch.focusChanged(watch.context, active);
+            }
+            // Activation comes as sent messages, for which GetMessage does not return: a loop
+            // that waits there for the window to be in the foreground again would sleep on until
+            // some input came. A posted message wakes it.
+            if (watched && active) PostMessageA(message->hwnd, WM_NULL, 0, 0);
         }
     }
     return CallNextHookEx(g_hook, code, wParam, lParam);
@@ -61,6 +70,16 @@ void ShowFullScreen(HWND window, int width, int height) {
 }
 
 void EndFullScreen(HWND window) { g_pictures.erase(window); }
+
+void StepAside(HWND window, bool modeSwitched) {
+    if (modeSwitched) ChangeDisplaySettingsA(nullptr, 0);
+    // Not activated: the focus is already going to the other application.
+    ShowWindow(window, SW_SHOWMINNOACTIVE);
+}
+
+void ComeBack(HWND window) {
+    if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
+}
 
 void StartFocusWatch(HWND window, void (*focusChanged)(void* context, bool focused), void* context) {
     if (!g_hook) g_hook = SetWindowsHookExA(WH_CALLWNDPROC, OnMessage, nullptr, GetCurrentThreadId());
