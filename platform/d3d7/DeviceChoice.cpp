@@ -13,7 +13,8 @@ namespace {
 
 bool g_set = false;
 DirectXDevice g_device = DirectXDevice::Software;
-std::string g_rule;
+// How g_device was chosen when not by the default: "" (the default), the environment, or the program.
+std::string g_choice;
 
 bool Exists(DirectXDevice device) {
     switch (device) {
@@ -31,7 +32,12 @@ DirectXDevice DefaultDevice(std::string* rule) {
     const bool system = SystemDeviceExists();
     // Only a system without DirectX of its own starts OpenGL to look at its renderer.
     const std::string renderer = !system && OpenGLDeviceExists() ? OpenGLRenderer() : std::string();
-    const DirectXDevice fallback = DefaultDeviceFor(system, renderer, rule);
+    return DefaultDeviceFor(system, renderer, rule);
+}
+
+DirectXDevice EnvironmentOrDefault(std::string* choice) {
+    std::string rule;
+    const DirectXDevice fallback = DefaultDevice(&rule);
     const char* name = std::getenv("QUORREL_DIRECTX_DEVICE");
     if (!name || !*name) return fallback;
     DirectXDevice named;
@@ -46,7 +52,7 @@ DirectXDevice DefaultDevice(std::string* rule) {
                      DirectXDeviceName(fallback));
         return fallback;
     }
-    *rule = std::string("QUORREL_DIRECTX_DEVICE=") + name;
+    *choice = std::string("QUORREL_DIRECTX_DEVICE=") + name;
     return named;
 }
 
@@ -79,14 +85,13 @@ bool SetDirectXDevice(DirectXDevice device) {
     if (!Exists(device)) return false;
     g_device = device;
     g_set = true;
-    g_rule = "chosen by the program";
-    if (device == DirectXDevice::OpenGL) g_rule += " (" + OpenGLRenderer() + ")";
+    g_choice = "chosen by the program";
     return true;
 }
 
 DirectXDevice ChosenDirectXDevice() {
     if (!g_set) {
-        g_device = DefaultDevice(&g_rule);
+        g_device = EnvironmentOrDefault(&g_choice);
         g_set = true;
     }
     return g_device;
@@ -94,7 +99,9 @@ DirectXDevice ChosenDirectXDevice() {
 
 std::string DirectXDeviceRule() {
     ChosenDirectXDevice();
-    return g_rule;
+    std::string rule;
+    DefaultDevice(&rule);
+    return g_choice.empty() ? rule : g_choice + "; " + rule;
 }
 
 const char* DirectXDeviceName(DirectXDevice device) {
