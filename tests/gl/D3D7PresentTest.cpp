@@ -142,12 +142,19 @@ protected:
         ASSERT_EQ(surface->Unlock(nullptr), DD_OK);
     }
 
-    // The OpenGL device widens a 16-bit picture's channels as OpenGL converts normalised values,
-    // round(c · 255 / 31), where the software device repeats the top bits: they may differ by one.
-    bool Shows(uint32_t have, uint32_t want) const {
+    // The OpenGL device converts between 16 and 32 bits as OpenGL converts normalised values
+    // (round(c · 255 / 31) one way, the driver's own rounding the other), where the software
+    // device repeats the top bits and rounds by its colour rules: a channel may differ by one step
+    // of the screen's format.
+    bool Shows(uint32_t have, uint32_t want, int depth) const {
         if (!OnOpenGL()) return have == want;
-        for (int shift = 0; shift < 24; shift += 8) {
-            const int a = int((have >> shift) & 255), b = int((want >> shift) & 255);
+        struct Channel {
+            int shift, bits;
+        };
+        const Channel wide[] = {{0, 8}, {8, 8}, {16, 8}}, narrow[] = {{0, 5}, {5, 6}, {11, 5}};
+        for (const Channel& c : depth == 16 ? narrow : wide) {
+            const int mask = (1 << c.bits) - 1;
+            const int a = int(have >> c.shift) & mask, b = int(want >> c.shift) & mask;
             if (a - b > 1 || b - a > 1) return false;
         }
         return true;
@@ -172,7 +179,7 @@ protected:
                 for (int x = 0; x < kWidth; ++x) {
                     uint32_t want = OnScreen(sixteen, Pattern(sixteen, x, y), screen.depth);
                     uint32_t have = screen.At(origin.x + x, origin.y + y);
-                    if (!Shows(have, want)) {
+                    if (!Shows(have, want, screen.depth)) {
                         difference = "pixel " + std::to_string(x) + "," + std::to_string(y) + " shows " +
                                      std::to_string(have) + ", not " + std::to_string(want);
                         break;

@@ -354,6 +354,13 @@ TEST_P(D3D7Device, ASpriteQuadShowsEachTexelOnItsOwnPixel) {
     check("list in a vertex buffer");
     EXPECT_EQ(device->DrawPrimitiveVB(D3DPT_TRIANGLELIST, buffer, 55, 6, 0), DDERR_INVALIDPARAMS);
 
+    // A texel written after the texture was drawn with shows in the next draw, beside the others.
+    SetRaw(texture, 0, 0, 0xFF123456);
+    ClearTarget();
+    ASSERT_EQ(device->DrawPrimitiveVB(D3DPT_TRIANGLELIST, buffer, 12, 6, D3DDP_DONOTLIGHT), D3D_OK);
+    EXPECT_EQ(Rgb(100, 50), 0x123456u);
+    EXPECT_EQ(Rgb(101, 50), 0x010080u);
+
     EXPECT_EQ(texture->AddRef(), 3u) << "the device holds the texture it draws with";
     texture->Release();
     device->SetTexture(0, nullptr);
