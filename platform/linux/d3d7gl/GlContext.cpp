@@ -101,6 +101,15 @@ bool GlContext::Start(std::string* failure) {
     return true;
 }
 
+GlContext::Scope::Scope(GlContext& gl) : window_(SDL_GL_GetCurrentWindow()), context_(SDL_GL_GetCurrentContext()) {
+    if (context_ == gl.context_) context_ = nullptr;
+    gl.Use();
+}
+
+GlContext::Scope::~Scope() {
+    if (context_) SDL_GL_MakeCurrent(window_, context_);
+}
+
 void GlContext::Use() {
     if (SDL_GL_GetCurrentContext() == context_) return;
     SDL_GL_MakeCurrent(hidden_, context_);

@@ -27,6 +27,20 @@ public:
 
     // Makes the context current (on whatever window it was last current on, or its own).
     void Use();
+
+    // Our context current for the scope, and a context of the program's (the OpenGL back end's)
+    // that was current before made current again after: its code goes on drawing in its own.
+    class Scope {
+    public:
+        explicit Scope(GlContext& gl);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        SDL_Window* window_;
+        SDL_GLContext context_;
+    };
     // Makes it current on a program window, to draw into that window's buffers.
     bool UseOn(SDL_Window* window);
     const FramebufferCalls& Calls() const { return calls_; }

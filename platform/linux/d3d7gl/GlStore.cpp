@@ -87,7 +87,7 @@ bool Empty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
 } // namespace
 
 GlStore::~GlStore() {
-    gl_.Use();
+    GlContext::Scope scope(gl_);
     for (auto& [surface, picture] : pictures_) {
         if (picture.framebuffer) gl_.Calls().deleteFramebuffers(1, &picture.framebuffer);
         if (picture.texture) glDeleteTextures(1, &picture.texture);
@@ -105,7 +105,6 @@ bool GlStore::OnDriver(const Surface& surface) const {
 
 GlStore::Picture& GlStore::OnDriver(Surface& surface, bool overwritten) {
     Picture& picture = pictures_[&surface];
-    gl_.Use();
     const GlFormat format = FormatOf(surface.Format(), gl_.HasRgb565());
     if (!picture.texture) {
         glGenTextures(1, &picture.texture);
@@ -140,7 +139,7 @@ GLuint GlStore::Framebuffer(Picture& picture) {
 void GlStore::ReadBack(Surface& surface, const RECT& area) {
     auto found = pictures_.find(&surface);
     if (found == pictures_.end() || !found->second.onDriver || Empty(area)) return;
-    gl_.Use();
+    GlContext::Scope scope(gl_);
     const d3d7::PixelBuffer memory = surface.Buffer();
     const int bytes = d3d7::BytesPerPixel(memory.format);
     const GlFormat format = FormatOf(memory.format, gl_.HasRgb565());
@@ -162,7 +161,7 @@ void GlStore::ReadBack(Surface& surface, const RECT& area) {
 void GlStore::WrittenBack(Surface& surface, const RECT& area) {
     auto found = pictures_.find(&surface);
     if (found == pictures_.end() || !found->second.onDriver || Empty(area)) return;
-    gl_.Use();
+    GlContext::Scope scope(gl_);
     const d3d7::PixelBuffer memory = surface.Buffer();
     const int bytes = d3d7::BytesPerPixel(memory.format);
     const GlFormat format = FormatOf(memory.format, gl_.HasRgb565());
@@ -182,7 +181,7 @@ void GlStore::Reset(Surface& surface) {
 void GlStore::Forget(Surface& surface) {
     auto found = pictures_.find(&surface);
     if (found == pictures_.end()) return;
-    gl_.Use();
+    GlContext::Scope scope(gl_);
     if (found->second.framebuffer) gl_.Calls().deleteFramebuffers(1, &found->second.framebuffer);
     if (found->second.texture) glDeleteTextures(1, &found->second.texture);
     pictures_.erase(found);
@@ -213,6 +212,7 @@ void GlStore::BindTarget(Surface& surface, Picture& picture) {
 
 void GlStore::Fill(Surface& surface, const RECT& area, uint32_t value) {
     if (Empty(area)) return;
+    GlContext::Scope scope(gl_);
     const bool whole = area.left <= 0 && area.top <= 0 && area.right >= surface.Width() &&
                        area.bottom >= surface.Height();
     Picture& picture = OnDriver(surface, whole);
@@ -226,6 +226,7 @@ void GlStore::Fill(Surface& surface, const RECT& area, uint32_t value) {
 }
 
 void GlStore::Copy(Surface& target, const RECT& dest, Surface& source, const RECT& from) {
+    GlContext::Scope scope(gl_);
     Picture& in = OnDriver(source);
     const bool whole = dest.left <= 0 && dest.top <= 0 && dest.right >= target.Width() &&
                        dest.bottom >= target.Height();
@@ -265,6 +266,7 @@ GLuint GlStore::WindowPicture(HWND window, int* width, int* height) {
 
 void GlStore::Show(HWND window, Surface& image, const RECT& source, int x, int y) {
     if (!IsWindow(window) || Empty(source)) return;
+    GlContext::Scope scope(gl_);
     Picture& picture = OnDriver(image);
     int width = 0, height = 0;
     const GLuint screen = WindowPicture(window, &width, &height);
@@ -285,7 +287,7 @@ void GlStore::Show(HWND window, Surface& image, const RECT& source, int x, int y
 
 void GlStore::ShowFill(HWND window, const RECT& area, uint32_t argb) {
     if (!IsWindow(window) || Empty(area)) return;
-    gl_.Use();
+    GlContext::Scope scope(gl_);
     int width = 0, height = 0;
     const GLuint screen = WindowPicture(window, &width, &height);
     const SDL_Point offset = platform::PictureOffset(window);
@@ -318,6 +320,7 @@ void GlStore::Present(HWND window) {
 void GlStore::Draw(Surface& target, const d3d7::RasterState& state, Surface* texture, d3d7::Topology topology,
                    const d3d7::ScreenVertex* vertices, int count) {
     if (count <= 0) return;
+    GlContext::Scope scope(gl_);
     Picture& picture = OnDriver(target);
     BindTarget(target, picture);
     glEnable(GL_SCISSOR_TEST);
