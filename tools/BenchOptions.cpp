@@ -253,7 +253,7 @@ bool ParseBenchOptions(const std::vector<std::string>& args, BenchOptions* optio
                 return bad("a name of up to 64 letters, digits, '.', '_' and '-', not starting with '.' or '-'");
             (name == "--baseline" ? result.baseline : result.saveBaseline) = value;
         } else if (name == "--device") {
-            if (value != "system" && value != "software") return bad("system or software");
+            if (value != "system" && value != "software" && value != "opengl") return bad("system, software or opengl");
             result.directXDevice = value;
         } else if (name == "--device-cache-kib") {
             if (!ParseInteger(value, 0, 1 << 20, &number))
@@ -338,7 +338,8 @@ const char* BenchUsage() {
            "                         losses and recoveries and fails unless each recovery shows sprites\n"
            "                         again (with --backend both, the OpenGL runs have no losses)\n"
            "  --device D             DirectX: draw with the system's DirectDraw (system, Windows only)\n"
-           "                         or with our software device (software); default: the device\n"
+           "                         or with our software device (software) or our device over the\n"
+           "                         OpenGL driver (opengl, Linux only); default: the device\n"
            "                         $QUORREL_DIRECTX_DEVICE names, else each device this system has\n"
            "  --device-threads N     DirectX: threads of the software device, 0 one per core (default 0)\n"
            "  --device-cache-kib N   DirectX: the level-2 cache per core, in KiB, that the device sizes\n"

@@ -24,6 +24,7 @@
 #include "engine/window/KWindowD3D.h"
 #include "engine/window/KWindowGL.h"
 #include "platform/d3d7/DeviceChoice.h"
+#include "platform/d3d7/OpenGLDevice.h"
 #include "platform/d3d7/Performance.h"
 #include "platform/d3d7/SystemDevice.h"
 #include "platform/shared/DisplayServer.h"
@@ -172,6 +173,8 @@ std::unique_ptr<Session> OpenSession(Backend backend, bool windowed, std::string
     session->device = openGL ? reinterpret_cast<const char*>(glGetString(GL_RENDERER))
                       : d3d7::ChosenDirectXDevice() == d3d7::DirectXDevice::Software
                           ? SoftwareDeviceDescription()
+                      : d3d7::ChosenDirectXDevice() == d3d7::DirectXDevice::OpenGL
+                          ? "Quorrel OpenGL device on " + d3d7::OpenGLRenderer()
                           : "the system's DirectDraw 7 / Direct3D 7";
     session->format = TargetFormat(backend);
     if (openGL) session->driver = reinterpret_cast<const char*>(glGetString(GL_VERSION));
@@ -284,6 +287,7 @@ RunResult Run(Session& session, const SceneChoice& choice, const RunSettings& se
     if (session.backend == Backend::DirectX) {
         const d3d7::DirectXDevice device = d3d7::ChosenDirectXDevice();
         result.directXDevice = d3d7::DirectXDeviceName(device);
+        result.deviceRule = d3d7::DirectXDeviceRule();
         // The software device's own settings mean nothing to the system's.
         if (device == d3d7::DirectXDevice::Software) {
             result.deviceThreads = options.deviceThreads;
@@ -505,7 +509,8 @@ std::vector<d3d7::DirectXDevice> DirectXDevicesToRun(const BenchOptions& options
     if (!options.directXDevice.empty() || std::getenv("QUORREL_DIRECTX_DEVICE") || options.loseDeviceEvery > 0)
         return {chosen};
     std::vector<d3d7::DirectXDevice> devices;
-    for (d3d7::DirectXDevice device : {d3d7::DirectXDevice::System, d3d7::DirectXDevice::Software})
+    for (d3d7::DirectXDevice device :
+         {d3d7::DirectXDevice::System, d3d7::DirectXDevice::Software, d3d7::DirectXDevice::OpenGL})
         if (d3d7::SetDirectXDevice(device)) devices.push_back(device);
     d3d7::SetDirectXDevice(chosen);
     return devices;
@@ -549,17 +554,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!options.directXDevice.empty()) {
-        const d3d7::DirectXDevice device =
-            options.directXDevice == "system" ? d3d7::DirectXDevice::System : d3d7::DirectXDevice::Software;
-        if (!d3d7::SetDirectXDevice(device)) {
+        d3d7::DirectXDevice device = d3d7::DirectXDevice::Software;
+        if (!d3d7::DirectXDeviceNamed(options.directXDevice, &device) || !d3d7::SetDirectXDevice(device)) {
             std::fprintf(stderr, "quorrel-bench: --device %s: this system has no such DirectX device\n",
                          options.directXDevice.c_str());
             return 2;
         }
     }
-    if (options.loseDeviceEvery > 0 && d3d7::ChosenDirectXDevice() != d3d7::DirectXDevice::Software) {
-        std::fprintf(stderr, "quorrel-bench: --lose-device-every: only our software device can lose its display "
-                             "on purpose (--device software)\n");
+    if (options.loseDeviceEvery > 0 && d3d7::ChosenDirectXDevice() == d3d7::DirectXDevice::System) {
+        std::fprintf(stderr, "quorrel-bench: --lose-device-every: only our devices can lose their display "
+                             "on purpose (--device software or opengl)\n");
         return 2;
     }
     for (std::string* file : {&options.jsonFile, &options.csvFile, &options.chartFile,

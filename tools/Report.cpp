@@ -207,7 +207,8 @@ std::string FormatCsv(const BenchReport& report) {
 // A row's name: its back end, and for DirectX its device when the report holds runs of more than one.
 static std::string RowName(const RunResult& run, bool severalDevices) {
     if (!severalDevices || run.directXDevice.empty()) return run.backend;
-    return run.backend + (run.directXDevice == "system" ? "-sys" : "-soft");
+    if (run.directXDevice == "system") return run.backend + "-sys";
+    return run.backend + (run.directXDevice == "opengl" ? "-gl" : "-soft");
 }
 
 std::string FormatTable(const BenchReport& report) {
@@ -229,6 +230,7 @@ std::string FormatTable(const BenchReport& report) {
         std::string setup = RowName(run, severalDevices) + ": " + device + run.device + ", " + run.format + ", " + run.window + " " +
                             std::to_string(run.width) + "x" + std::to_string(run.height) + ", seed " +
                             std::to_string(run.seed) + ", warm-up " + run.warmup;
+        if (!run.deviceRule.empty()) setup += " (" + run.deviceRule + ")";
         if (described.find(setup + "\n") == std::string::npos) {
             described += setup + "\n";
             out += setup + "\n";

@@ -20,7 +20,8 @@ struct MachineInfo {
 struct RunResult {
     std::string backend;       // "gl" or "dx"
     std::string device;        // the OpenGL renderer, or the software device with threads and instruction set
-    std::string directXDevice; // DirectX runs: "system" or "software" (the DirectDraw drawn with); else empty
+    std::string directXDevice; // DirectX runs: "system", "software" or "opengl" (the DirectDraw drawn with); else empty
+    std::string deviceRule;    // DirectX runs: how that device was chosen (the default's rule names the renderer)
     std::string format;        // the target's pixel format
     std::string window;        // "window" or "fullscreen"
     int width = 0, height = 0; // the window's real client size

@@ -30,6 +30,7 @@ Json Number(double value, double perUnit) {
 Json RunJson(const RunResult& run) {
     Json settings = Json::object();
     if (!run.directXDevice.empty()) settings["device"] = run.directXDevice;
+    if (!run.deviceRule.empty()) settings["device_rule"] = run.deviceRule;
     if (run.deviceThreads >= 0) {
         settings["threads"] = run.deviceThreads;
         settings["instruction_set"] = run.instructionSet;
@@ -146,14 +147,16 @@ bool ReadRun(const Json& item, RunResult* run, Reader& read) {
         if (!settings->is_object()) return read.Wrong("device_settings", "an object");
         long long threads = -1, cacheKib = 0;
         if (!read.Text(*settings, "device", &run->directXDevice, false) ||
+            !read.Text(*settings, "device_rule", &run->deviceRule, false) ||
             !read.Whole(*settings, "threads", 0, 1024, &threads, false) ||
             !read.Text(*settings, "instruction_set", &run->instructionSet, false) ||
             !read.Whole(*settings, "cache_kib", 0, 1 << 20, &cacheKib, false))
             return false;
         run->deviceThreads = int(threads);
         run->deviceCacheKib = int(cacheKib);
-        if (!run->directXDevice.empty() && run->directXDevice != "system" && run->directXDevice != "software")
-            return read.Wrong("device", "system or software");
+        if (!run->directXDevice.empty() && run->directXDevice != "system" && run->directXDevice != "software" &&
+            run->directXDevice != "opengl")
+            return read.Wrong("device", "system, software or opengl");
     }
     // Files from before the device was named come from our software device, the only one then.
     if (run->backend == "dx" && run->directXDevice.empty()) run->directXDevice = "software";

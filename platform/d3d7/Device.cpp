@@ -225,6 +225,17 @@ void Device::Flush() {
     recorded_.Clear();
 }
 
+void Device::Record(const PixelBuffer& target, const RasterState& state, Topology topology,
+                    const ScreenVertex* vertices, int count) {
+    // A device whose surfaces live on a driver hands the draw over at once: the driver queues it.
+    if (store_) {
+        store_->Draw(*target_, state, storeTexture_, topology, vertices, count);
+        return;
+    }
+    recorded_.Add(target, state, topology, vertices, count);
+    Recorded();
+}
+
 void Device::Recorded() {
     // Within a scene the draws wait for EndScene (or for whatever needs the pixels first).
     if (inScene_) owner_->Owner()->AddPending(this);
@@ -265,7 +276,10 @@ HRESULT Device::Clear(DWORD count, D3DRECT* rects, DWORD flags, D3DCOLOR color, 
                 }
             }
         };
-        if (flags & D3DCLEAR_TARGET) recorded_.AddFill(target_->Buffer(), left, top, right, bottom, colour);
+        if (flags & D3DCLEAR_TARGET) {
+            if (PixelStore* store = target_->Store()) store->Fill(*target_, RECT{left, top, right, bottom}, colour);
+            else recorded_.AddFill(target_->Buffer(), left, top, right, bottom, colour);
+        }
         if (flags & D3DCLEAR_ZBUFFER) fill(zBuffer->Buffer(), depth, 2);
     }
     Recorded();
@@ -396,7 +410,7 @@ HRESULT Device::PreLoad(IDirectDrawSurface7* texture) {
     return surface->Lost() ? DDERR_SURFACELOST : D3D_OK;
 }
 
-HRESULT Device::BuildState(RasterState* state, PixelBuffer* texture) const {
+HRESULT Device::BuildState(RasterState* state, PixelBuffer* texture, Surface** boundTexture) const {
     RasterState s;
     s.clipLeft = int(viewport_.dwX);
     s.clipTop = int(viewport_.dwY);
@@ -416,6 +430,7 @@ HRESULT Device::BuildState(RasterState* state, PixelBuffer* texture) const {
             return D3DERR_UNSUPPORTEDALPHAOPERATION;
         *texture = bound->Buffer();
         s.texture = texture;
+        *boundTexture = bound;
         s.magFilter = MapFilter(stage[D3DTSS_MAGFILTER]);
         s.minFilter = MapFilter(stage[D3DTSS_MINFILTER]);
         if (!MapAddress(stage[D3DTSS_ADDRESSU], &s.addressU) || !MapAddress(stage[D3DTSS_ADDRESSV], &s.addressV))
@@ -613,8 +628,11 @@ HRESULT Device::Submit(D3DPRIMITIVETYPE type, const VertexLayout& layout, const 
     if (FAILED(ready)) return ready;
     RasterState state;
     PixelBuffer texture;
-    HRESULT built = BuildState(&state, &texture);
+    Surface* bound = nullptr;
+    HRESULT built = BuildState(&state, &texture, &bound);
     if (FAILED(built)) return built;
+    store_ = target_->Store();
+    storeTexture_ = bound;
 
     screenSpace_ = layout.transformed;
     PixelBuffer target = target_->Buffer();
@@ -636,8 +654,12 @@ HRESULT Device::Submit(D3DPRIMITIVETYPE type, const VertexLayout& layout, const 
         }
         if (allInside) {
             Topology topology = type == D3DPT_TRIANGLESTRIP ? Topology::TriangleStrip : ListOf(type);
-            recorded_.Add(target, state, topology, screen_);
-            Recorded();
+            if (store_) {
+                Record(target, state, topology, screen_.data(), int(screen_.size()));
+            } else {
+                recorded_.Add(target, state, topology, screen_);
+                Recorded();
+            }
             return D3D_OK;
         }
     }
@@ -671,8 +693,8 @@ HRESULT Device::Submit(D3DPRIMITIVETYPE type, const VertexLayout& layout, const 
     default: // refused above
         break;
     }
-    if (!screen_.empty()) recorded_.Add(target, state, ListOf(type), screen_.data(), int(screen_.size()));
-    Recorded();
+    if (!screen_.empty()) Record(target, state, ListOf(type), screen_.data(), int(screen_.size()));
+    else Recorded();
     return D3D_OK;
 }
 

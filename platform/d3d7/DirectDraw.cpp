@@ -377,13 +377,18 @@ HRESULT Clipper::SetHWnd(DWORD flags, HWND window) {
 } // namespace d3d7
 
 HRESULT d3d7::CreateSoftwareDirectDraw(GUID* driver, void** directDraw, REFIID iid, IUnknown* outer) {
+    return CreateDirectDrawOver(driver, directDraw, iid, outer, nullptr);
+}
+
+HRESULT d3d7::CreateDirectDrawOver(GUID* driver, void** directDraw, REFIID iid, IUnknown* outer,
+                                   std::unique_ptr<PixelStore> store) {
     if (!directDraw) return DDERR_INVALIDPARAMS;
     *directDraw = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
     // The system's header gives DDCREATE_EMULATIONONLY as a number, passed as a GUID pointer.
     const bool emulation = reinterpret_cast<uintptr_t>(driver) == uintptr_t(DDCREATE_EMULATIONONLY);
     if (iid != IID_IDirectDraw7 || (driver && !emulation)) return DDERR_INVALIDPARAMS;
-    *directDraw = static_cast<IDirectDraw7*>(new d3d7::DirectDrawObject);
+    *directDraw = static_cast<IDirectDraw7*>(new d3d7::DirectDrawObject(std::move(store)));
     return DD_OK;
 }
 

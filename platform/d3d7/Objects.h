@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/shared/DirectDraw.h"
+#include "platform/d3d7/PixelStore.h"
 #include "platform/d3d7/PresentTarget.h"
 #include "platform/d3d7/Raster.h"
 #include "platform/d3d7/Unsupported.h"
@@ -19,6 +20,10 @@ const DWORD D3D_MAXTEXTURESTAGESTATES = 32;
 namespace d3d7 {
 
 extern int g_liveObjects;
+
+// CreateSoftwareDirectDraw with the surfaces' pixels kept in store as well (null: memory only).
+HRESULT CreateDirectDrawOver(GUID* driver, void** directDraw, REFIID iid, IUnknown* outer,
+                             std::unique_ptr<PixelStore> store);
 
 // Answered by QueryInterface of our DirectDraw object only (with the object itself), so that
 // the test hooks tell ours from the system's.
@@ -48,6 +53,8 @@ class Device;
 
 class DirectDrawObject : public RefCounted<IDirectDraw7> {
 public:
+    // store: where the surfaces keep their pixels beside memory; null for the software device.
+    explicit DirectDrawObject(std::unique_ptr<PixelStore> store = nullptr) : store_(std::move(store)) {}
     HRESULT QueryInterface(REFIID iid, void** object) override;
     HRESULT CreateClipper(DWORD flags, IDirectDrawClipper** clipper, IUnknown* outer) override;
     HRESULT CreateSurface(DDSURFACEDESC2* desc, IDirectDrawSurface7** surface, IUnknown* outer) override;
@@ -81,6 +88,7 @@ public:
     void AddPending(Device* device);
     void RemovePending(Device* device);
     void FlushPending();
+    PixelStore* Store() const { return store_.get(); }
 
 private:
     ~DirectDrawObject() override;
@@ -102,6 +110,7 @@ private:
     Direct3DObject* direct3D_ = nullptr;
     std::vector<Surface*> surfaces_;
     std::vector<Device*> pending_;
+    std::unique_ptr<PixelStore> store_;
 };
 
 class Clipper : public RefCounted<IDirectDrawClipper> {
@@ -167,6 +176,8 @@ public:
     PixelBuffer Buffer() const { return PixelBuffer{memory_, width_, height_, pitch_, format_}; }
     Surface* ZBuffer() const { return zBuffer_; }
     void MarkLost() { lost_ = true; }
+    // The store that holds this surface's picture beside its memory; null when memory is all.
+    PixelStore* Store() const { return depth_ ? nullptr : owner_->Store(); }
 
 private:
     ~Surface() override;
@@ -186,6 +197,8 @@ private:
     uint8_t* memory_ = nullptr;
     bool lost_ = false;
     bool locked_ = false;
+    RECT lockArea_{};
+    DWORD lockFlags_ = 0;
     ULONG holds_ = 0;
     Surface* backBuffer_ = nullptr; // the primary's flip chain
     Surface* chainFront_ = nullptr; // the back buffer's primary
@@ -259,7 +272,7 @@ public:
 private:
     ~Device() override;
     HRESULT TargetReady() const;
-    HRESULT BuildState(RasterState* state, PixelBuffer* texture) const;
+    HRESULT BuildState(RasterState* state, PixelBuffer* texture, Surface** bound) const;
     HRESULT Submit(D3DPRIMITIVETYPE type, const VertexLayout& layout, const uint8_t* data, DWORD count);
     void Transform(const VertexLayout& layout, const uint8_t* data, DWORD count);
     void UpdateCombined(const VertexLayout& layout);
@@ -273,6 +286,8 @@ private:
                                    ScreenVertex* out) const;
     // After something was recorded: drawn at once outside a scene, else marked pending.
     void Recorded();
+    void Record(const PixelBuffer& target, const RasterState& state, Topology topology, const ScreenVertex* vertices,
+                int count);
 
     Direct3DObject* owner_;
     Surface* target_;
@@ -289,6 +304,9 @@ private:
     std::vector<ScreenVertex> screen_;
     // Draws and clears of the scene, drawn at EndScene or when something needs the pixels sooner.
     DrawList recorded_;
+    // The store of the draw in progress and its texture, when the target has one.
+    PixelStore* store_ = nullptr;
+    Surface* storeTexture_ = nullptr;
 };
 
 class VertexBuffer : public RefCounted<IDirect3DVertexBuffer7> {

@@ -45,6 +45,7 @@ bool Surface::Allocate() {
 Surface::~Surface() {
     owner_->FlushPending();
     dc_.reset();
+    if (PixelStore* store = Store()) store->Forget(*this);
     if (backBuffer_) {
         // The flip chain goes with its primary; only the device's references keep the back
         // buffer alive beyond it.
@@ -176,11 +177,12 @@ HRESULT Surface::Restore() {
         if (!s) continue;
         s->lost_ = false;
         if (s->memory_) std::memset(s->memory_, 0, size_t(s->pitch_) * size_t(s->height_));
+        if (PixelStore* store = s->Store()) store->Reset(*s);
     }
     return DD_OK;
 }
 
-HRESULT Surface::Lock(RECT* rect, DDSURFACEDESC2* desc, DWORD, HANDLE) {
+HRESULT Surface::Lock(RECT* rect, DDSURFACEDESC2* desc, DWORD flags, HANDLE) {
     if (!desc || !DescSizeOk(desc->dwSize)) return DDERR_INVALIDPARAMS;
     owner_->FlushPending();
     if (lost_) return DDERR_SURFACELOST;
@@ -191,6 +193,10 @@ HRESULT Surface::Lock(RECT* rect, DDSURFACEDESC2* desc, DWORD, HANDLE) {
         if (!Inside(*rect, width_, height_)) return DDERR_INVALIDRECT;
         area = *rect;
     }
+    // A lock that only writes is handed the memory as it stands, without reading the picture back.
+    if (PixelStore* store = Store(); store && !(flags & DDLOCK_WRITEONLY)) store->ReadBack(*this, area);
+    lockArea_ = area;
+    lockFlags_ = flags;
     GetSurfaceDesc(desc);
     desc->dwFlags |= DDSD_LPSURFACE;
     int bytes = depth_ ? 2 : BytesPerPixel(format_);
@@ -202,6 +208,7 @@ HRESULT Surface::Lock(RECT* rect, DDSURFACEDESC2* desc, DWORD, HANDLE) {
 HRESULT Surface::Unlock(RECT*) {
     if (!locked_) return DDERR_NOTLOCKED;
     locked_ = false;
+    if (PixelStore* store = Store(); store && !(lockFlags_ & DDLOCK_READONLY)) store->WrittenBack(*this, lockArea_);
     // What was written into a visible front buffer shows at once.
     if (kind_ == SurfaceKind::Primary) PresentIfVisible(nullptr);
     return DD_OK;
@@ -215,6 +222,7 @@ HRESULT Surface::GetDC(HDC* dc) {
     if (dc_) return DDERR_DCALREADYCREATED;
     if (locked_) return DDERR_SURFACEBUSY;
     if (!memory_ || depth_) return DDERR_CANTCREATEDC;
+    if (PixelStore* store = Store()) store->ReadBack(*this, RECT{0, 0, width_, height_});
     dc_ = OpenSurfaceContext(*this);
     if (!dc_) return DDERR_CANTCREATEDC;
     *dc = dc_->Handle();
@@ -239,11 +247,16 @@ HRESULT Surface::PresentIfVisible(const RECT* area) {
     if (!window) return DD_OK;
     RECT whole{0, 0, width_, height_};
     const RECT& source = area ? *area : whole;
-    Present(window, Buffer(), source, source.left, source.top);
+    if (PixelStore* store = Store()) store->Show(window, *this, source, source.left, source.top);
+    else Present(window, Buffer(), source, source.left, source.top);
     return DD_OK;
 }
 
 HRESULT Surface::Fill(const RECT& rect, DWORD value) {
+    if (PixelStore* store = Store()) {
+        store->Fill(*this, rect, value);
+        return DD_OK;
+    }
     int bytes = depth_ ? 2 : BytesPerPixel(format_);
     for (int y = rect.top; y < rect.bottom; ++y) {
         uint8_t* row = memory_ + size_t(y) * size_t(pitch_) + size_t(rect.left) * size_t(bytes);
@@ -284,7 +297,8 @@ HRESULT Surface::Blt(RECT* destRect, IDirectDrawSurface7* sourceInterface, RECT*
             POINT corner{dest.left, dest.top};
             ScreenToClient(window, &corner);
             RECT client{corner.x, corner.y, corner.x + (dest.right - dest.left), corner.y + (dest.bottom - dest.top)};
-            PresentFill(window, client, ToArgb(format_, fx->dwFillColor));
+            if (PixelStore* store = Store()) store->ShowFill(window, client, ToArgb(format_, fx->dwFillColor));
+            else PresentFill(window, client, ToArgb(format_, fx->dwFillColor));
             return DD_OK;
         }
         RECT clipped{std::max<LONG>(dest.left, 0), std::max<LONG>(dest.top, 0), std::min<LONG>(dest.right, width_),
@@ -313,7 +327,8 @@ HRESULT Surface::Blt(RECT* destRect, IDirectDrawSurface7* sourceInterface, RECT*
         if (!window) return DD_OK;
         POINT corner{dest.left, dest.top};
         ScreenToClient(window, &corner);
-        Present(window, source->Buffer(), from, corner.x, corner.y);
+        if (PixelStore* store = source->Store()) store->Show(window, *source, from, corner.x, corner.y);
+        else Present(window, source->Buffer(), from, corner.x, corner.y);
         return DD_OK;
     }
 
@@ -324,6 +339,16 @@ HRESULT Surface::Blt(RECT* destRect, IDirectDrawSurface7* sourceInterface, RECT*
                  std::min<LONG>(dest.bottom, height_)};
     if (clipped.left >= clipped.right || clipped.top >= clipped.bottom) return DD_OK;
 
+    PixelStore* store = Store();
+    if (store && source != this && source->Store() == store) {
+        store->Copy(*this, dest, *source, from);
+        PresentIfVisible(&clipped);
+        return DD_OK;
+    }
+    // Otherwise the copy is done in memory (within one surface, or between devices), the
+    // pictures read back first and the target's written after.
+    if (PixelStore* other = source->Store()) other->ReadBack(*source, RECT{0, 0, source->width_, source->height_});
+    if (store) store->ReadBack(*this, RECT{0, 0, width_, height_});
     PixelBuffer to = Buffer();
     PixelBuffer in = source->Buffer();
     int inBytes = BytesPerPixel(in.format), toBytes = BytesPerPixel(to.format);
@@ -353,6 +378,7 @@ HRESULT Surface::Blt(RECT* destRect, IDirectDrawSurface7* sourceInterface, RECT*
             WritePixel(to.format, out + size_t(x) * size_t(toBytes), pixel);
         }
     }
+    if (store) store->WrittenBack(*this, clipped);
     PresentIfVisible(&clipped);
     return DD_OK;
 }
@@ -366,6 +392,7 @@ HRESULT Surface::Flip(IDirectDrawSurface7* target, DWORD) {
     if (Busy() || backBuffer_->Busy()) return DDERR_SURFACEBUSY;
     // The buffers trade memory: the back buffer then holds the frame shown before.
     std::swap(memory_, backBuffer_->memory_);
+    if (PixelStore* store = Store()) store->Flipped(*this, *backBuffer_);
     PresentIfVisible(nullptr);
     return DD_OK;
 }

@@ -23,7 +23,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 check() { checks=$((checks + 1)); }
 
 # Short runs: few frames, but enough that a median means something.
-common=(--backend dx --frames 60 --warmup 10 --seed 11 --quiet)
+common=(--backend dx --device software --frames 60 --warmup 10 --seed 11 --quiet)
 
 # The verdict of the row of a count in a comparison's output.
 verdict() { # verdict FILE SPRITES

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/d3d7/DeviceChoice.h"
+#include "platform/d3d7/OpenGLDevice.h"
 #include "platform/imagekit/Image.h"
 #include "tools/Chart.h"
 
@@ -450,9 +452,10 @@ TEST(BenchTool, SweepOfBothBackEndsWritesTableJsonCsvChartAndScreenshot) {
     char name[] = "/tmp/quorrel-benchtool-XXXXXX";
     ASSERT_NE(mkdtemp(name), nullptr);
     const std::string folder = name;
-    // Few frames: the test checks what the tool writes, not how fast this machine is.
+    // Few frames: the test checks what the tool writes, not how fast this machine is. One DirectX
+    // device (the devices' enumeration has a test of its own).
     Outcome sweep =
-        RunBench(folder, "--backend both --sprites 2000,10000,50000 --frames 5 --warmup 1 --seed 3 "
+        RunBench(folder, "--backend both --device software --sprites 2000,10000,50000 --frames 5 --warmup 1 --seed 3 "
                          "--json r.json --csv r.csv --chart chart.png --frame-chart frames.png "
                          "--screenshot frame.png");
     {
@@ -497,7 +500,7 @@ TEST(BenchTool, FailuresAreOneLineWithTheirStatus) {
     EXPECT_NE(bad.err.find("--frames"), std::string::npos) << bad.err;
     EXPECT_TRUE(bad.out.empty());
 
-    // Here our software device is the only DirectX there is.
+    // Here our devices are the only DirectX there is.
     Outcome system = RunBench(folder, "--backend dx --device system --json r.json");
     EXPECT_EQ(system.status, 2);
     EXPECT_EQ(system.err, "quorrel-bench: --device system: this system has no such DirectX device\n");
@@ -544,16 +547,47 @@ TEST(BenchTool, LosingTheDisplayEveryHundredFramesRecoversEachTime) {
     const std::string folder = name;
 
     // 300 frames: the last loss falls on the last frame, whose recovery is checked on one more.
-    Outcome run = RunBench(folder, "--backend dx --sprites 300 --frames 300 --warmup 5 --seed 2 --quiet "
-                                   "--lose-device-every 100");
+    // On each of our devices: the OpenGL device loses and restores as the software device does.
+    for (const char* device : {"software", "opengl"}) {
+        SCOPED_TRACE(device);
+        if (std::string(device) == "opengl" && !d3d7::OpenGLDeviceExists()) continue;
+        Outcome run = RunBench(folder, std::string("--backend dx --device ") + device +
+                                           " --sprites 300 --frames 300 --warmup 5 --seed 2 --quiet "
+                                           "--lose-device-every 100");
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(run.err.empty()) << run.err;
+        EXPECT_NE(run.out.find("\ndx          300     300 "), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("device loss: every 100 frames, losses 3, restorations 3, pictures reloaded 6, "
+                               "frames checked 3, blank frames 0\n"),
+                  std::string::npos)
+            << run.out;
+    }
+
+    std::system(("rm -rf '" + folder + "'").c_str());
+}
+
+// Without --device every DirectX device there is runs, each row named by its device, and the
+// report and JSON say how the default would choose and which renderer it saw.
+TEST(BenchTool, WithoutADeviceEveryDirectXDeviceIsMeasured) {
+    if (!d3d7::OpenGLDeviceExists()) GTEST_SKIP() << "no OpenGL here for the OpenGL device";
+    if (std::getenv("QUORREL_DIRECTX_DEVICE")) GTEST_SKIP() << "QUORREL_DIRECTX_DEVICE names the device";
+    char name[] = "/tmp/quorrel-benchtool-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    const std::string folder = name;
+    Outcome run = RunBench(folder, "--backend dx --sprites 200 --frames 3 --warmup 0 --seed 2 --quiet --json r.json");
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(run.err.empty()) << run.err;
-    EXPECT_NE(run.out.find("\ndx          300     300 "), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("device loss: every 100 frames, losses 3, restorations 3, pictures reloaded 6, "
-                           "frames checked 3, blank frames 0\n"),
+    std::string rule;
+    d3d7::DefaultDeviceFor(false, d3d7::OpenGLRenderer(), &rule);
+    EXPECT_NE(run.out.find("\ndx-soft: software device: Quorrel software device, "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\ndx-gl: opengl device: Quorrel OpenGL device on " + d3d7::OpenGLRenderer()),
               std::string::npos)
         << run.out;
-
+    EXPECT_NE(run.out.find(rule + ")\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\ndx-soft     200       3 "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\ndx-gl       200       3 "), std::string::npos) << run.out;
+    const std::string json = ReadFile(folder + "/r.json");
+    EXPECT_NE(json.find("\"device\": \"opengl\""), std::string::npos) << json.substr(0, 2000);
+    EXPECT_NE(json.find(rule), std::string::npos) << json.substr(0, 2000);
     std::system(("rm -rf '" + folder + "'").c_str());
 }
 

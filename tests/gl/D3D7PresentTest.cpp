@@ -9,8 +9,10 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include "platform/d3d7/ColorRules.h"
+#include "platform/d3d7/OpenGLDevice.h"
 #include "platform/shared/DirectDraw.h"
 #include "platform/d3d7/TestHooks.h"
 #include "platform/linux/win32/Messages.h"
@@ -78,10 +80,14 @@ uint32_t OnScreen(bool sixteen, uint32_t stored, int screenDepth) {
     return argb & 0xFFFFFF;
 }
 
-class D3D7Present : public ::testing::Test {
+// The cases run on each of our devices: the software device and the OpenGL device.
+class D3D7PresentOn : public ::testing::Test {
 protected:
+    virtual bool OnOpenGL() const = 0;
+
     void SetUp() override {
         if (!XOpenDisplayOk()) GTEST_SKIP() << "no X display (run under Xvfb)";
+        if (OnOpenGL() && !d3d7::OpenGLDeviceExists()) GTEST_SKIP() << "no OpenGL here for the OpenGL device";
         WNDCLASSA windowClass;
         std::memset(&windowClass, 0, sizeof windowClass);
         windowClass.lpfnWndProc = &PresentWindowProc;
@@ -93,7 +99,10 @@ protected:
         SetForegroundWindow(window);
         PumpMessages();
         void* object = nullptr;
-        ASSERT_EQ(DirectDrawCreateEx(nullptr, &object, IID_IDirectDraw7, nullptr), DD_OK);
+        if (OnOpenGL())
+            ASSERT_EQ(d3d7::CreateOpenGLDirectDraw(nullptr, &object, IID_IDirectDraw7, nullptr), DD_OK);
+        else
+            ASSERT_EQ(DirectDrawCreateEx(nullptr, &object, IID_IDirectDraw7, nullptr), DD_OK);
         ddraw = static_cast<IDirectDraw7*>(object);
     }
     void TearDown() override {
@@ -133,6 +142,24 @@ protected:
         ASSERT_EQ(surface->Unlock(nullptr), DD_OK);
     }
 
+    // The OpenGL device converts between 16 and 32 bits as OpenGL converts normalised values
+    // (round(c · 255 / 31) one way, the driver's own rounding the other), where the software
+    // device repeats the top bits and rounds by its colour rules: a channel may differ by one step
+    // of the screen's format.
+    bool Shows(uint32_t have, uint32_t want, int depth) const {
+        if (!OnOpenGL()) return have == want;
+        struct Channel {
+            int shift, bits;
+        };
+        const Channel wide[] = {{0, 8}, {8, 8}, {16, 8}}, narrow[] = {{0, 5}, {5, 6}, {11, 5}};
+        for (const Channel& c : depth == 16 ? narrow : wide) {
+            const int mask = (1 << c.bits) - 1;
+            const int a = int(have >> c.shift) & mask, b = int(want >> c.shift) & mask;
+            if (a - b > 1 || b - a > 1) return false;
+        }
+        return true;
+    }
+
     // Presents and reads the screen until the whole picture is there (the window may still be
     // on its way onto the screen); returns the first difference, or "" when none is left.
     std::string ShowAndCompare(const std::function<HRESULT()>& present, bool sixteen, bool fullScreen) {
@@ -152,7 +179,7 @@ protected:
                 for (int x = 0; x < kWidth; ++x) {
                     uint32_t want = OnScreen(sixteen, Pattern(sixteen, x, y), screen.depth);
                     uint32_t have = screen.At(origin.x + x, origin.y + y);
-                    if (have != want) {
+                    if (!Shows(have, want, screen.depth)) {
                         difference = "pixel " + std::to_string(x) + "," + std::to_string(y) + " shows " +
                                      std::to_string(have) + ", not " + std::to_string(want);
                         break;
@@ -187,7 +214,14 @@ protected:
     bool fullScreenChain = false;
 };
 
-TEST_F(D3D7Present, WindowedBltShowsTheBackSurfaceInTheClientArea) {
+class D3D7Present : public D3D7PresentOn, public ::testing::WithParamInterface<const char*> {
+protected:
+    bool OnOpenGL() const override { return std::string(GetParam()) == "opengl"; }
+};
+INSTANTIATE_TEST_SUITE_P(Devices, D3D7Present, ::testing::Values("software", "opengl"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+TEST_P(D3D7Present, WindowedBltShowsTheBackSurfaceInTheClientArea) {
     ASSERT_EQ(ddraw->SetCooperativeLevel(window, DDSCL_NORMAL), DD_OK);
     DDSURFACEDESC2 desc{};
     desc.dwSize = sizeof(desc);
@@ -230,10 +264,13 @@ TEST_F(D3D7Present, WindowedBltShowsTheBackSurfaceInTheClientArea) {
     EXPECT_EQ(screen.At(origin.x + kWidth - 1, origin.y + kHeight - 1), 0u);
 }
 
-class D3D7FullScreen : public D3D7Present, public ::testing::WithParamInterface<int> {};
+class D3D7FullScreen : public D3D7PresentOn, public ::testing::WithParamInterface<std::tuple<const char*, int>> {
+protected:
+    bool OnOpenGL() const override { return std::string(std::get<0>(GetParam())) == "opengl"; }
+};
 
 TEST_P(D3D7FullScreen, FlipShowsTheFrameCentredInTheAskedDepth) {
-    const int bits = GetParam();
+    const int bits = std::get<1>(GetParam());
     ASSERT_EQ(ddraw->SetCooperativeLevel(window, 0x813), DD_OK);
     EXPECT_EQ(DWORD(GetWindowLongA(window, GWL_STYLE)), WS_POPUP | WS_VISIBLE) << "exclusive mode takes the screen";
     ASSERT_EQ(ddraw->SetDisplayMode(kWidth, kHeight, DWORD(bits), 0, 0), DD_OK);
@@ -265,15 +302,21 @@ TEST_P(D3D7FullScreen, FlipShowsTheFrameCentredInTheAskedDepth) {
     uint32_t first = 0;
     std::memcpy(&first, static_cast<uint8_t*>(desc.lpSurface) + 7 * desc.lPitch + 5 * (bits / 8), size_t(bits / 8));
     back->Unlock(nullptr);
-    EXPECT_EQ(first, Pattern(sixteen, 5, 7));
+    // The OpenGL device keeps no unused byte: X8R8G8B8 reads it back as 0xFF.
+    const uint32_t kept = OnOpenGL() && !sixteen ? 0x00FFFFFFu : 0xFFFFFFFFu;
+    EXPECT_EQ(first & kept, Pattern(sixteen, 5, 7) & kept);
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, D3D7FullScreen, ::testing::Values(32, 16),
-                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "Bits"; });
+INSTANTIATE_TEST_SUITE_P(
+    DevicesAndDepths, D3D7FullScreen,
+    ::testing::Combine(::testing::Values("software", "opengl"), ::testing::Values(32, 16)),
+    [](const ::testing::TestParamInfo<std::tuple<const char*, int>>& info) {
+        return std::string(std::get<0>(info.param)) + "_" + std::to_string(std::get<1>(info.param)) + "Bits";
+    });
 
 // The engine's recovery: a lost display makes the primary report it, the flip fails, and a flip
 // chain made again shows frames as before.
-TEST_F(D3D7Present, AfterAForcedLossAFlipChainMadeAgainShowsFrames) {
+TEST_P(D3D7Present, AfterAForcedLossAFlipChainMadeAgainShowsFrames) {
     ASSERT_EQ(ddraw->SetCooperativeLevel(window, 0x813), DD_OK);
     ASSERT_EQ(ddraw->SetDisplayMode(kWidth, kHeight, 32, 0, 0), DD_OK);
     ASSERT_EQ(MakeFlipChain(), DD_OK);
@@ -302,7 +345,7 @@ TEST_F(D3D7Present, AfterAForcedLossAFlipChainMadeAgainShowsFrames) {
 }
 
 // A real focus change, where the X server lets one happen without a window manager.
-TEST_F(D3D7Present, LosingTheFocusInFullScreenLosesTheSurfacesUntilTheFocusIsBack) {
+TEST_P(D3D7Present, LosingTheFocusInFullScreenLosesTheSurfacesUntilTheFocusIsBack) {
     ASSERT_EQ(ddraw->SetCooperativeLevel(window, 0x813), DD_OK);
     ASSERT_EQ(ddraw->SetDisplayMode(kWidth, kHeight, 32, 0, 0), DD_OK);
     ASSERT_EQ(MakeFlipChain(), DD_OK);

@@ -701,8 +701,12 @@ TEST(ReportJson, OlderFilesReadAndBrokenOnesAreNamed) {
     ASSERT_TRUE(ReadJson(withDevice("system"), &report, &error)) << error;
     EXPECT_EQ(report.runs[0].directXDevice, "system");
     EXPECT_EQ(report.runs[0].deviceThreads, -1);
+    ASSERT_TRUE(ReadJson(withDevice("opengl\", \"device_rule\": \"default: opengl device"), &report, &error))
+        << error;
+    EXPECT_EQ(report.runs[0].directXDevice, "opengl");
+    EXPECT_EQ(report.runs[0].deviceRule, "default: opengl device");
     EXPECT_FALSE(ReadJson(withDevice("hal"), &report, &error));
-    EXPECT_EQ(error, "run 1: field 'device' is not system or software");
+    EXPECT_EQ(error, "run 1: field 'device' is not system, software or opengl");
 }
 
 } // namespace

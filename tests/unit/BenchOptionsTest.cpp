@@ -66,6 +66,7 @@ TEST(BenchOptions, EveryOptionIsRead) {
     EXPECT_EQ(Parse({"--device-cache-kib", "512"}).deviceCacheKib, 512);
     EXPECT_EQ(Parse({}).directXDevice, "") << "the system's default device";
     EXPECT_EQ(Parse({"--device", "system"}).directXDevice, "system");
+    EXPECT_EQ(Parse({"--device", "opengl"}).directXDevice, "opengl");
     EXPECT_EQ(Parse({"--device=software", "--device-threads", "2"}).directXDevice, "software")
         << "not taken for --device-threads, nor the other way round";
     EXPECT_EQ(Parse({"--device=software", "--device-threads", "2"}).deviceThreads, 2);

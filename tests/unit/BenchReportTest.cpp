@@ -164,6 +164,18 @@ TEST(BenchReport, TableNamesTheSetUpOnceAndEveryRun) {
         << table;
     EXPECT_NE(table.find("\ndx-sys    50000"), std::string::npos) << table;
     EXPECT_NE(table.find("\ndx-soft   12300"), std::string::npos) << table;
+
+    // The OpenGL device's runs, with the rule that chose the device and the renderer it saw.
+    directX.runs[0].directXDevice = "opengl";
+    directX.runs[0].device = "Quorrel OpenGL device on llvmpipe";
+    directX.runs[0].deviceRule = "default: software device, since the OpenGL renderer is a software rasteriser";
+    table = FormatTable(directX);
+    EXPECT_NE(table.find("\ndx-gl: opengl device: Quorrel OpenGL device on llvmpipe, R8G8B8A8, window 800x600, seed "
+                         "42, warm-up 2s (default: software device, since the OpenGL renderer is a software "
+                         "rasteriser)\n"),
+              std::string::npos)
+        << table;
+    EXPECT_NE(table.find("\ndx-gl     50000"), std::string::npos) << table;
 }
 
 TEST(BenchReport, MachineFromCpuinfo) {

@@ -2,6 +2,8 @@
 // culling, what it refuses, scenes, and vertex buffers locked as the sprite batch locks them.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/d3d7/ColorRules.h"
@@ -27,7 +29,7 @@ D3DMATRIX Translation(float x, float y) {
     return m;
 }
 
-class D3D7Device : public DirectDrawTest {
+class D3D7DeviceFixture : public DirectDrawTest {
 protected:
     void Open(int width, int height, const DDPIXELFORMAT& format) {
         void* object = nullptr;
@@ -85,13 +87,14 @@ protected:
     int width = 0;
     int height = 0;
 };
+using D3D7Device = OnEachDevice<D3D7DeviceFixture>;
 
 D3DLVERTEX L(float x, float y, D3DCOLOR colour, float u = 0, float v = 0, float z = 0) {
     return D3DLVERTEX{x, y, z, 0, colour, 0, u, v};
 }
 D3DTLVERTEX T(float x, float y, D3DCOLOR colour) { return D3DTLVERTEX{x, y, 0.5f, 1.0f, colour, 0, 0, 0}; }
 
-TEST_F(D3D7Device, ClearFillsRectanglesWhereTheyMeetTheViewport) {
+TEST_P(D3D7Device, ClearFillsRectanglesWhereTheyMeetTheViewport) {
     for (DDPIXELFORMAT format : {X8R8G8B8(), R5G6B5()}) {
         Open(48, 32, format);
         D3DVIEWPORT7 viewport{8, 4, 32, 24, 0.0f, 1.0f};
@@ -121,7 +124,7 @@ TEST_F(D3D7Device, ClearFillsRectanglesWhereTheyMeetTheViewport) {
     }
 }
 
-TEST_F(D3D7Device, ClearOfTheAttachedZBufferWritesTheScaledDepth) {
+TEST_P(D3D7Device, ClearOfTheAttachedZBufferWritesTheScaledDepth) {
     DDSURFACEDESC2 zdesc{};
     zdesc.dwSize = sizeof(zdesc);
     zdesc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
@@ -156,7 +159,7 @@ TEST_F(D3D7Device, ClearOfTheAttachedZBufferWritesTheScaledDepth) {
     withZ->Release();
 }
 
-TEST_F(D3D7Device, StatesStartAtDirect3DDefaultsAndKeepWhatIsSet) {
+TEST_P(D3D7Device, StatesStartAtDirect3DDefaultsAndKeepWhatIsSet) {
     Open(8, 8, X8R8G8B8());
     struct Default {
         D3DRENDERSTATETYPE state;
@@ -193,7 +196,7 @@ TEST_F(D3D7Device, StatesStartAtDirect3DDefaultsAndKeepWhatIsSet) {
 }
 
 // v' = v · W · V · P, then x = X + (x/w + 1)·Width/2 and y = Y + (1 − y/w)·Height/2.
-TEST_F(D3D7Device, TransformsComposeInRowVectorOrderThenMapThroughTheViewport) {
+TEST_P(D3D7Device, TransformsComposeInRowVectorOrderThenMapThroughTheViewport) {
     Open(64, 48, X8R8G8B8());
     Camera();
     D3DMATRIX world = Translation(3, -4);
@@ -235,7 +238,7 @@ TEST_F(D3D7Device, TransformsComposeInRowVectorOrderThenMapThroughTheViewport) {
 // 1, different per vertex) and an off-centre viewport both give the same pixels. A draw this long
 // is projected on every thread in runs of its own; a triangle outside the volume in the last run
 // sends the whole draw the general way.
-TEST_F(D3D7Device, TheOnePassProjectionMatchesTheGeneralWay) {
+TEST_P(D3D7Device, TheOnePassProjectionMatchesTheGeneralWay) {
     Open(96, 80, X8R8G8B8());
     D3DMATRIX projection{};
     projection._11 = 1.5f, projection._22 = 1.25f;
@@ -295,7 +298,7 @@ TEST_F(D3D7Device, TheOnePassProjectionMatchesTheGeneralWay) {
 
 // The engine's blit: a 32 x 32 strip in local space, moved by the world half a pixel up and
 // left of (100, 50), covers the pixels 100..131 x 50..81, each showing its own texel.
-TEST_F(D3D7Device, ASpriteQuadShowsEachTexelOnItsOwnPixel) {
+TEST_P(D3D7Device, ASpriteQuadShowsEachTexelOnItsOwnPixel) {
     Open(160, 120, X8R8G8B8());
     Camera();
     Modulate();
@@ -351,6 +354,13 @@ TEST_F(D3D7Device, ASpriteQuadShowsEachTexelOnItsOwnPixel) {
     check("list in a vertex buffer");
     EXPECT_EQ(device->DrawPrimitiveVB(D3DPT_TRIANGLELIST, buffer, 55, 6, 0), DDERR_INVALIDPARAMS);
 
+    // A texel written after the texture was drawn with shows in the next draw, beside the others.
+    SetRaw(texture, 0, 0, 0xFF123456);
+    ClearTarget();
+    ASSERT_EQ(device->DrawPrimitiveVB(D3DPT_TRIANGLELIST, buffer, 12, 6, D3DDP_DONOTLIGHT), D3D_OK);
+    EXPECT_EQ(Rgb(100, 50), 0x123456u);
+    EXPECT_EQ(Rgb(101, 50), 0x010080u);
+
     EXPECT_EQ(texture->AddRef(), 3u) << "the device holds the texture it draws with";
     texture->Release();
     device->SetTexture(0, nullptr);
@@ -360,7 +370,7 @@ TEST_F(D3D7Device, ASpriteQuadShowsEachTexelOnItsOwnPixel) {
 
 // The batch's ring: appending with no-overwrite keeps what earlier batches wrote, a discard
 // hands out memory that does not hold the last contents.
-TEST_F(D3D7Device, VertexBufferRingKeepsDataOnNoOverwriteAndNotOnDiscard) {
+TEST_P(D3D7Device, VertexBufferRingKeepsDataOnNoOverwriteAndNotOnDiscard) {
     Open(8, 8, X8R8G8B8());
     D3DVERTEXBUFFERDESC desc{sizeof(D3DVERTEXBUFFERDESC), D3DVBCAPS_WRITEONLY, D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1,
                              36000};
@@ -423,7 +433,7 @@ TEST_F(D3D7Device, VertexBufferRingKeepsDataOnNoOverwriteAndNotOnDiscard) {
     EXPECT_EQ(d3d->CreateVertexBuffer(&desc, &buffer, 0), DDERR_INVALIDPARAMS);
 }
 
-TEST_F(D3D7Device, TheViewportConfinesDrawingAndTheFarPlaneClips) {
+TEST_P(D3D7Device, TheViewportConfinesDrawingAndTheFarPlaneClips) {
     Open(48, 40, R5G6B5());
     D3DTLVERTEX quad[4] = {T(0, 0, 0xFFFFFFFF), T(48, 0, 0xFFFFFFFF), T(0, 40, 0xFFFFFFFF), T(48, 40, 0xFFFFFFFF)};
     device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
@@ -452,7 +462,7 @@ TEST_F(D3D7Device, TheViewportConfinesDrawingAndTheFarPlaneClips) {
     for (int x = 0; x < 48; ++x) EXPECT_EQ(Rgb(x, 20) == 0xFFFFFF, x < 24) << x;
 }
 
-TEST_F(D3D7Device, CullingDropsTrianglesOfTheCulledWinding) {
+TEST_P(D3D7Device, CullingDropsTrianglesOfTheCulledWinding) {
     Open(32, 32, X8R8G8B8());
     // On the screen, y down: left, right, bottom is clockwise.
     D3DTLVERTEX clockwise[3] = {T(0, 0, 0xFFFF0000), T(16, 0, 0xFFFF0000), T(0, 16, 0xFFFF0000)};
@@ -478,7 +488,7 @@ TEST_F(D3D7Device, CullingDropsTrianglesOfTheCulledWinding) {
     EXPECT_EQ(Rgb(30, 30), 0xFFFFFFu);
 }
 
-TEST_F(D3D7Device, StateCombinationsTheRasteriserLacksAreRefused) {
+TEST_P(D3D7Device, StateCombinationsTheRasteriserLacksAreRefused) {
     Open(16, 16, X8R8G8B8());
     device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
     D3DTLVERTEX tri[3] = {T(0, 0, 0xFF336699), T(16, 0, 0xFF336699), T(0, 16, 0xFF336699)};
@@ -511,7 +521,7 @@ TEST_F(D3D7Device, StateCombinationsTheRasteriserLacksAreRefused) {
     texture->Release();
 }
 
-TEST_F(D3D7Device, ScenesPairUpAndABusyTargetIsNotDrawn) {
+TEST_P(D3D7Device, ScenesPairUpAndABusyTargetIsNotDrawn) {
     Open(16, 16, X8R8G8B8());
     EXPECT_EQ(device->EndScene(), D3DERR_SCENE_NOT_IN_SCENE);
     ASSERT_EQ(device->BeginScene(), D3D_OK);
@@ -544,7 +554,7 @@ TEST_F(D3D7Device, ScenesPairUpAndABusyTargetIsNotDrawn) {
 
 // The test hook works on our objects only: another DirectDraw (the system's, here one that
 // answers no interface of ours) is left alone and reported as such.
-TEST_F(D3D7Device, AForcedLossRefusesAnotherDirectDraw) {
+TEST_P(D3D7Device, AForcedLossRefusesAnotherDirectDraw) {
     class Foreign : public d3d7test::SpyDirectDraw {
     public:
         using SpyDirectDraw::SpyDirectDraw;
@@ -563,22 +573,60 @@ TEST_F(D3D7Device, AForcedLossRefusesAnotherDirectDraw) {
     foreign->Release();
 }
 
-// Linux has no DirectDraw but ours: the choice of the system's device is refused and every
-// DirectDraw object the engine makes is one of ours.
-TEST(D3D7DeviceChoice, OnlyTheSoftwareDeviceExistsHere) {
+// Linux has no DirectDraw but ours: the choice of the system's device is refused, the default
+// follows the OpenGL renderer, and every DirectDraw object the engine makes is one of ours.
+TEST(D3D7DeviceChoice, OnlyOurDevicesExistHere) {
+    if (std::getenv("QUORREL_DIRECTX_DEVICE")) GTEST_SKIP() << "QUORREL_DIRECTX_DEVICE names the device";
+    std::string rule;
+    const d3d7::DirectXDevice expected = d3d7::DefaultDeviceFor(false, d3d7::OpenGLRenderer(), &rule);
     EXPECT_FALSE(d3d7::SetDirectXDevice(d3d7::DirectXDevice::System));
-    EXPECT_EQ(d3d7::ChosenDirectXDevice(), d3d7::DirectXDevice::Software);
-    EXPECT_TRUE(d3d7::SetDirectXDevice(d3d7::DirectXDevice::Software));
-    EXPECT_STREQ(d3d7::DirectXDeviceName(d3d7::ChosenDirectXDevice()), "software");
-    void* object = nullptr;
-    ASSERT_EQ(d3d7::CreateDirectDraw(nullptr, &object, IID_IDirectDraw7, nullptr), DD_OK);
-    auto* directDraw = static_cast<IDirectDraw7*>(object);
-    EXPECT_TRUE(d3d7::ForceSurfaceLoss(directDraw, false));
-    directDraw->Release();
+    EXPECT_EQ(d3d7::ChosenDirectXDevice(), expected);
+    EXPECT_EQ(d3d7::DirectXDeviceRule(), rule);
+    for (const char* name : kDevices) {
+        d3d7::DirectXDevice device;
+        ASSERT_TRUE(d3d7::DirectXDeviceNamed(name, &device));
+        if (device == d3d7::DirectXDevice::OpenGL && !d3d7::OpenGLDeviceExists()) continue;
+        EXPECT_TRUE(d3d7::SetDirectXDevice(device));
+        EXPECT_STREQ(d3d7::DirectXDeviceName(d3d7::ChosenDirectXDevice()), name);
+        void* object = nullptr;
+        ASSERT_EQ(d3d7::CreateDirectDraw(nullptr, &object, IID_IDirectDraw7, nullptr), DD_OK) << name;
+        auto* directDraw = static_cast<IDirectDraw7*>(object);
+        EXPECT_TRUE(d3d7::ForceSurfaceLoss(directDraw, false)) << name;
+        directDraw->Release();
+    }
+}
+
+// The default on a system without DirectX of its own: the OpenGL device on a hardware driver,
+// the software device on Mesa's software rasterisers or without OpenGL; the rule names the renderer.
+TEST(D3D7DeviceChoice, TheDefaultFollowsTheRenderer) {
+    struct Case {
+        const char* renderer;
+        d3d7::DirectXDevice expected;
+    } cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", d3d7::DirectXDevice::Software},
+        {"softpipe", d3d7::DirectXDevice::Software},
+        {"Software Rasterizer", d3d7::DirectXDevice::Software},
+        {"Mesa X11 swrast", d3d7::DirectXDevice::Software},
+        {"", d3d7::DirectXDevice::Software},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", d3d7::DirectXDevice::OpenGL},
+        {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-18-amd64)", d3d7::DirectXDevice::OpenGL},
+        {"NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2", d3d7::DirectXDevice::OpenGL},
+    };
+    for (const Case& c : cases) {
+        std::string rule;
+        EXPECT_EQ(d3d7::DefaultDeviceFor(false, c.renderer, &rule), c.expected) << c.renderer;
+        EXPECT_NE(rule.find(d3d7::DirectXDeviceName(c.expected)), std::string::npos) << rule;
+        EXPECT_NE(rule.find(c.renderer), std::string::npos) << rule;
+    }
+    std::string rule;
+    EXPECT_EQ(d3d7::DefaultDeviceFor(true, "NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2", &rule),
+              d3d7::DirectXDevice::System);
+    d3d7::DirectXDevice named;
+    EXPECT_FALSE(d3d7::DirectXDeviceNamed("gl", &named));
 }
 
 // What the device does not offer answers DDERR_UNSUPPORTED and hands out nothing.
-TEST_F(D3D7Device, MethodsOutsideTheEnginesUseAreUnsupported) {
+TEST_P(D3D7Device, MethodsOutsideTheEnginesUseAreUnsupported) {
     Open(4, 4, X8R8G8B8());
     IDirectDrawSurface7* surface = reinterpret_cast<IDirectDrawSurface7*>(&surface);
     EXPECT_EQ(ddraw->GetGDISurface(&surface), DDERR_UNSUPPORTED);
@@ -594,7 +642,7 @@ TEST_F(D3D7Device, MethodsOutsideTheEnginesUseAreUnsupported) {
 
 // A forced loss without exclusive mode: what lives in video memory is lost, system memory and
 // managed textures are not (unless the test asks), and the program can go on afterwards.
-TEST_F(D3D7Device, AForcedLossLosesVideoMemoryUntilRestored) {
+TEST_P(D3D7Device, AForcedLossLosesVideoMemoryUntilRestored) {
     Open(16, 16, X8R8G8B8());
     IDirectDrawSurface7* managed = Texture(4, 4, A8R8G8B8());
     IDirectDrawSurface7* system = Make(4, 4, X8R8G8B8(), DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY);
@@ -634,5 +682,7 @@ TEST_F(D3D7Device, AForcedLossLosesVideoMemoryUntilRestored) {
     managed->Release();
     system->Release();
 }
+
+INSTANTIATE_TEST_SUITE_P(Devices, D3D7Device, ::testing::ValuesIn(kDevices), DeviceCaseName);
 
 } // namespace

@@ -5,7 +5,11 @@
 
 #include <cstring>
 
+#include <string>
+
 #include "platform/shared/DirectDraw.h"
+#include "platform/d3d7/DeviceChoice.h"
+#include "platform/d3d7/OpenGLDevice.h"
 #include "platform/d3d7/TestHooks.h"
 
 namespace d3d7test {
@@ -39,12 +43,24 @@ inline DDSURFACEDESC2 Describe(int width, int height, const DDPIXELFORMAT& forma
     return desc;
 }
 
+// The devices that device-level tests run on, by the names the options use.
+inline const char* const kDevices[] = {"software", "opengl"};
+inline std::string DeviceCaseName(const ::testing::TestParamInfo<const char*>& info) { return info.param; }
+
 class DirectDrawTest : public ::testing::Test {
 protected:
+    // The device the fixture's DirectDraw object is made on: the software device unless a
+    // fixture runs its cases over every device.
+    virtual bool OnOpenGL() const { return false; }
+
     void SetUp() override {
         baseline = d3d7::LiveObjectCount();
+        if (OnOpenGL() && !d3d7::OpenGLDeviceExists()) GTEST_SKIP() << "no OpenGL here for the OpenGL device";
         void* object = nullptr;
-        ASSERT_EQ(d3d7::CreateSoftwareDirectDraw(nullptr, &object, IID_IDirectDraw7, nullptr), DD_OK);
+        if (OnOpenGL())
+            ASSERT_EQ(d3d7::CreateOpenGLDirectDraw(nullptr, &object, IID_IDirectDraw7, nullptr), DD_OK);
+        else
+            ASSERT_EQ(d3d7::CreateSoftwareDirectDraw(nullptr, &object, IID_IDirectDraw7, nullptr), DD_OK);
         ddraw = static_cast<IDirectDraw7*>(object);
         ASSERT_EQ(ddraw->SetCooperativeLevel(nullptr, DDSCL_NORMAL), DD_OK);
     }
@@ -98,6 +114,12 @@ protected:
 
     int baseline = 0;
     IDirectDraw7* ddraw = nullptr;
+};
+
+// A fixture whose cases run once per device: TEST_P, and INSTANTIATE_TEST_SUITE_P over kDevices.
+template <class Base> class OnEachDevice : public Base, public ::testing::WithParamInterface<const char*> {
+protected:
+    bool OnOpenGL() const override { return std::string(this->GetParam()) == "opengl"; }
 };
 
 } // namespace d3d7test

@@ -10,9 +10,9 @@ using namespace d3d7test;
 
 namespace {
 
-class D3D7Surface : public DirectDrawTest {};
+using D3D7Surface = OnEachDevice<DirectDrawTest>;
 
-TEST_F(D3D7Surface, CreationIsRefusedForBadRequests) {
+TEST_P(D3D7Surface, CreationIsRefusedForBadRequests) {
     DDSURFACEDESC2 good = Describe(8, 8, X8R8G8B8(), DDSCAPS_OFFSCREENPLAIN);
     IDirectDrawSurface7* surface = reinterpret_cast<IDirectDrawSurface7*>(1);
     EXPECT_EQ(ddraw->CreateSurface(nullptr, &surface, nullptr), DDERR_INVALIDPARAMS);
@@ -63,7 +63,7 @@ TEST_F(D3D7Surface, CreationIsRefusedForBadRequests) {
     }
 }
 
-TEST_F(D3D7Surface, PrimaryNeedsACooperativeLevelAndIsMadeOnce) {
+TEST_P(D3D7Surface, PrimaryNeedsACooperativeLevelAndIsMadeOnce) {
     void* object = nullptr;
     ASSERT_EQ(d3d7::CreateSoftwareDirectDraw(nullptr, &object, IID_IDirectDraw7, nullptr), DD_OK);
     auto* fresh = static_cast<IDirectDraw7*>(object);
@@ -88,7 +88,7 @@ TEST_F(D3D7Surface, PrimaryNeedsACooperativeLevelAndIsMadeOnce) {
     second->Release();
 }
 
-TEST_F(D3D7Surface, DirectDrawCreationChecksItsArguments) {
+TEST_P(D3D7Surface, DirectDrawCreationChecksItsArguments) {
     void* object = nullptr;
     EXPECT_EQ(d3d7::CreateSoftwareDirectDraw(nullptr, nullptr, IID_IDirectDraw7, nullptr), DDERR_INVALIDPARAMS);
     EXPECT_EQ(d3d7::CreateSoftwareDirectDraw(nullptr, &object, IID_IDirect3D7, nullptr), DDERR_INVALIDPARAMS);
@@ -106,7 +106,7 @@ TEST_F(D3D7Surface, DirectDrawCreationChecksItsArguments) {
 
 // Odd widths whose rows are not a whole number of 16-byte units: the pitch is what separates
 // rows, and a locked rectangle starts at its own corner.
-TEST_F(D3D7Surface, LockGivesPitchAndTheRectanglesCorner) {
+TEST_P(D3D7Surface, LockGivesPitchAndTheRectanglesCorner) {
     struct Case {
         DDPIXELFORMAT format;
         int bytes;
@@ -151,7 +151,7 @@ TEST_F(D3D7Surface, LockGivesPitchAndTheRectanglesCorner) {
     }
 }
 
-TEST_F(D3D7Surface, ColourFillWritesTheRawValueInsideTheClippedRectangle) {
+TEST_P(D3D7Surface, ColourFillWritesTheRawValueInsideTheClippedRectangle) {
     for (DDPIXELFORMAT format : {R5G6B5(), X8R8G8B8()}) {
         IDirectDrawSurface7* surface = Target(10, 6, format);
         FillRaw(surface, 0x1234);
@@ -161,10 +161,13 @@ TEST_F(D3D7Surface, ColourFillWritesTheRawValueInsideTheClippedRectangle) {
         // Reaches past the right and bottom edges: clipped to the surface.
         RECT rect{7, 4, 20, 9};
         ASSERT_EQ(surface->Blt(&rect, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+        // The OpenGL device keeps no unused byte: an X8R8G8B8 surface reads it back as 0xFF, the
+        // value every draw of the software device writes there, whatever a raw fill gave it.
+        const uint32_t kept = OnOpenGL() && format.dwRGBBitCount == 32 ? 0x00FFFFFFu : 0xFFFFFFFFu;
         for (int y = 0; y < 6; ++y)
             for (int x = 0; x < 10; ++x) {
                 bool inside = x >= 7 && y >= 4;
-                EXPECT_EQ(Raw(surface, x, y), inside ? fx.dwFillColor : 0x1234u) << x << "," << y;
+                EXPECT_EQ(Raw(surface, x, y) & kept, (inside ? fx.dwFillColor : 0x1234u) & kept) << x << "," << y;
             }
         RECT offSurface{-30, -30, -20, -20};
         EXPECT_EQ(surface->Blt(&offSurface, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
@@ -177,7 +180,7 @@ TEST_F(D3D7Surface, ColourFillWritesTheRawValueInsideTheClippedRectangle) {
     }
 }
 
-TEST_F(D3D7Surface, CopyClipsTheDestinationAndConvertsFormats) {
+TEST_P(D3D7Surface, CopyClipsTheDestinationAndConvertsFormats) {
     IDirectDrawSurface7* source = Target(4, 4, R5G6B5());
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) SetRaw(source, x, y, uint32_t((x + 1) << 11 | (y + 1)));
@@ -216,7 +219,7 @@ TEST_F(D3D7Surface, CopyClipsTheDestinationAndConvertsFormats) {
 }
 
 // GetPixel answers 0x00BBGGRR with narrow channels widened by bit replication.
-TEST_F(D3D7Surface, GetPixelThroughGetDCReadsEveryFormat) {
+TEST_P(D3D7Surface, GetPixelThroughGetDCReadsEveryFormat) {
     struct Case {
         const char* name;
         DDPIXELFORMAT format;
@@ -251,7 +254,7 @@ TEST_F(D3D7Surface, GetPixelThroughGetDCReadsEveryFormat) {
     }
 }
 
-TEST_F(D3D7Surface, ZBufferAttachesOnceToASurfaceOfItsSize) {
+TEST_P(D3D7Surface, ZBufferAttachesOnceToASurfaceOfItsSize) {
     IDirectDrawSurface7* target = Target(16, 8, R5G6B5());
     DDSURFACEDESC2 zdesc{};
     zdesc.dwSize = sizeof(zdesc);
@@ -293,7 +296,7 @@ TEST_F(D3D7Surface, ZBufferAttachesOnceToASurfaceOfItsSize) {
     narrow->Release();
 }
 
-TEST_F(D3D7Surface, ReleasingTheLastReferenceFreesAndChildrenKeepDirectDrawAlive) {
+TEST_P(D3D7Surface, ReleasingTheLastReferenceFreesAndChildrenKeepDirectDrawAlive) {
     int before = d3d7::LiveObjectCount();
     IDirectDrawSurface7* surface = Target(4, 4, X8R8G8B8());
     IDirectDrawClipper* clipper = nullptr;
@@ -328,7 +331,7 @@ TEST_F(D3D7Surface, ReleasingTheLastReferenceFreesAndChildrenKeepDirectDrawAlive
     ddraw = nullptr;
 }
 
-TEST_F(D3D7Surface, VideoMemoryIsAnErrorUnlessATestReportsAnAmount) {
+TEST_P(D3D7Surface, VideoMemoryIsAnErrorUnlessATestReportsAnAmount) {
     DDSCAPS2 caps{DDSCAPS_VIDEOMEMORY, 0, 0, 0};
     DWORD total = 7, free = 7;
     EXPECT_TRUE(FAILED(ddraw->GetAvailableVidMem(&caps, &total, &free)));
@@ -339,7 +342,7 @@ TEST_F(D3D7Surface, VideoMemoryIsAnErrorUnlessATestReportsAnAmount) {
     EXPECT_TRUE(FAILED(ddraw->GetAvailableVidMem(&caps, &total, nullptr)));
 }
 
-TEST_F(D3D7Surface, OnlyTheSoftwareDeviceIsOfferedWithOnePlainZFormat) {
+TEST_P(D3D7Surface, OnlyTheSoftwareDeviceIsOfferedWithOnePlainZFormat) {
     void* object = nullptr;
     ASSERT_EQ(ddraw->QueryInterface(IID_IDirect3D7, &object), DD_OK);
     auto* d3d = static_cast<IDirect3D7*>(object);
@@ -378,5 +381,7 @@ TEST_F(D3D7Surface, OnlyTheSoftwareDeviceIsOfferedWithOnePlainZFormat) {
     EXPECT_EQ(target->Release(), 0u);
     d3d->Release();
 }
+
+INSTANTIATE_TEST_SUITE_P(Devices, D3D7Surface, ::testing::ValuesIn(kDevices), DeviceCaseName);
 
 } // namespace

@@ -62,6 +62,7 @@ bool ChooseDevice(const std::string& name) {
     if (name.empty()) return true;
     if (name == "system") return d3d7::SetDirectXDevice(d3d7::DirectXDevice::System);
     if (name == "software") return d3d7::SetDirectXDevice(d3d7::DirectXDevice::Software);
+    if (name == "opengl") return d3d7::SetDirectXDevice(d3d7::DirectXDevice::OpenGL);
     return false;
 }
 
