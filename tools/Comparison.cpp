@@ -223,6 +223,7 @@ Comparison CompareReports(const BenchReport& a, const BenchReport& b, const Comp
            Quoted(b.machine.displayServer));
 
     std::vector<bool> taken(b.runs.size(), false);
+    const bool severalDevices = HoldsSeveralDevices(a) || HoldsSeveralDevices(b);
     for (const RunResult& runA : a.runs) {
         if (runA.search) continue;
         // A report may hold one DirectX run per device: the same device's run is the fair
@@ -240,7 +241,7 @@ Comparison CompareReports(const BenchReport& a, const BenchReport& b, const Comp
         taken[match] = true;
         const RunResult& runB = b.runs[match];
         RunComparison row;
-        row.backend = runA.backend;
+        row.backend = RowName(runA, severalDevices);
         row.window = runA.window;
         row.sprites = runA.sprites;
         row.scene = SceneName(runA);

@@ -204,19 +204,22 @@ std::string FormatCsv(const BenchReport& report) {
     return out;
 }
 
-// A row's name: its back end, and for DirectX its device when the report holds runs of more than one.
-static std::string RowName(const RunResult& run, bool severalDevices) {
+std::string RowName(const RunResult& run, bool severalDevices) {
     if (!severalDevices || run.directXDevice.empty()) return run.backend;
     if (run.directXDevice == "system") return run.backend + "-sys";
     return run.backend + (run.directXDevice == "opengl" ? "-gl" : "-soft");
 }
 
-std::string FormatTable(const BenchReport& report) {
-    bool severalDevices = false;
+bool HoldsSeveralDevices(const BenchReport& report) {
     for (const RunResult& a : report.runs)
         for (const RunResult& b : report.runs)
             if (!a.directXDevice.empty() && !b.directXDevice.empty() && a.directXDevice != b.directXDevice)
-                severalDevices = true;
+                return true;
+    return false;
+}
+
+std::string FormatTable(const BenchReport& report) {
+    const bool severalDevices = HoldsSeveralDevices(report);
     std::string out =
         "machine: " + report.machine.cpu + ", " + std::to_string(report.machine.cores) + " cores";
     if (!report.machine.system.empty()) out += ", " + report.machine.system;

@@ -91,6 +91,10 @@ std::string JsonString(const std::string& text);
 // A CSV field, quoted when it holds a comma, a quote or a line break.
 std::string CsvField(const std::string& text);
 
+// A row's name: its back end, and for DirectX its device (dx-soft, dx-gl, dx-sys) when the
+// report holds runs of more than one device.
+std::string RowName(const RunResult& run, bool severalDevices);
+bool HoldsSeveralDevices(const BenchReport& report);
 std::string FormatTable(const BenchReport& report);
 // {"version": ..., "machine": {...}, "runs": [{...}, ...], "skipped": [...], "searches": [...]}
 // (written by ReportJson.cpp, with ReadJson).

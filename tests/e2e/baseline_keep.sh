@@ -18,7 +18,7 @@ baseline="$XDG_DATA_HOME/quorrel/baselines/main.json"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-common=(--backend dx --sprites 20000 --frames 60 --warmup 10 --seed 5 --quiet)
+common=(--backend dx --device software --sprites 20000 --frames 60 --warmup 10 --seed 5 --quiet)
 ci=("${common[@]}" --baseline main --save-baseline main --fail-on-regression)
 
 # The reference.

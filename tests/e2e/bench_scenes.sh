@@ -18,9 +18,9 @@ for scene in $scenes; do
 done
 grep -q "^    size=32 " "$work/list.txt" || fail "--list-scenes does not give sprites' size and its default"
 
-# 2. A short suite on both back ends, twice.
+# 2. A short suite on both back ends, twice (21 frames: the fewest a comparison takes).
 for run in a b; do
-  "$bench" --backend both --scene all --frames 8 --warmup 2 --seed 5 --quiet --json "$work/$run.json" \
+  "$bench" --backend both --device software --scene all --frames 21 --warmup 2 --seed 5 --quiet --json "$work/$run.json" \
     --csv "$work/$run.csv" > "$work/$run.txt" 2> "$work/$run.err"
   status=$?
   [ "$status" = 0 ] || fail "the suite ended with status $status: $(cat "$work/$run.err")"

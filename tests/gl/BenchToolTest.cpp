@@ -260,7 +260,7 @@ void CheckStatusAndLines(const Outcome& sweep) {
     EXPECT_EQ(sweep.out.find("unavailable"), std::string::npos) << sweep.out;
     EXPECT_NE(sweep.err.find("gl run 3/3, 50000 sprites"), std::string::npos) << "no progress:\n"
                                                                               << sweep.err;
-    EXPECT_NE(sweep.err.find("dx run 3/3, 50000 sprites"), std::string::npos) << "no progress:\n"
+    EXPECT_NE(sweep.err.find("dx (software device) run 3/3, 50000 sprites"), std::string::npos) << "no progress:\n"
                                                                               << sweep.err;
 }
 

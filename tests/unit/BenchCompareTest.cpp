@@ -225,7 +225,7 @@ TEST(CompareReports, LinesUpRunsAndJudgesEach) {
     EXPECT_EQ(comparison.runs[1].verdict, Verdict::Slower);
     EXPECT_EQ(comparison.runs[2].verdict, Verdict::Slower);
     EXPECT_NEAR(comparison.runs[2].change.percent, 50, 3);
-    EXPECT_EQ(comparison.onlyInB, std::vector<std::string>{"gl window 10000"});
+    EXPECT_EQ(comparison.onlyInB, std::vector<std::string>{"gl window 10000 sprites"});
     EXPECT_TRUE(comparison.onlyInA.empty());
     EXPECT_EQ(comparison.notes, std::vector<std::string>{"program version 'v1' vs 'v2'"});
     EXPECT_EQ(comparison.Compared(), 3);
@@ -234,7 +234,7 @@ TEST(CompareReports, LinesUpRunsAndJudgesEach) {
     EXPECT_EQ(text.find("A: old.json\nB: new.json\n"), 0u) << text;
     EXPECT_NE(text.find("differs: program version 'v1' vs 'v2'\n"), std::string::npos) << text;
     EXPECT_NE(text.find("noise threshold 5 %"), std::string::npos) << text;
-    EXPECT_NE(text.find("only in B: gl window 10000\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("only in B: gl window 10000 sprites\n"), std::string::npos) << text;
     EXPECT_NE(text.find("3 compared: 0 faster, 2 slower, 1 no change; 1 not compared\n"), std::string::npos)
         << text;
     std::istringstream lines(text);
@@ -425,9 +425,9 @@ TEST(CompareReports, TooFewFramesGetNoVerdict) {
 TEST(CompareReports, LongWorkShowsItsStage) {
     std::vector<std::string> stages;
     CompareReports(Report(1), Report(1), CompareSettings(), [&](const std::string& stage) { stages.push_back(stage); });
-    EXPECT_EQ(stages, (std::vector<std::string>{"comparing gl window 2000, run 1 of 3",
-                                                "comparing dx window 2000, run 2 of 3",
-                                                "comparing dx window 50000, run 3 of 3"}));
+    EXPECT_EQ(stages, (std::vector<std::string>{"comparing gl window 2000 sprites, run 1 of 3",
+                                                "comparing dx window 2000 sprites, run 2 of 3",
+                                                "comparing dx window 50000 sprites, run 3 of 3"}));
     auto noted = [](std::chrono::milliseconds quiet, std::chrono::milliseconds work) {
         FILE* out = std::tmpfile();
         EXPECT_NE(out, nullptr);
