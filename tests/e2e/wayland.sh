@@ -66,9 +66,10 @@ left=$(((screen_width - 800) / 2))
 top=$(((screen_height - 600) / 2))
 
 # The desktop's own environment, for sway and every client of it: no X display of the machine's
-# (CI runs under Xvfb) and no session bus.
+# (CI runs under Xvfb) and no session bus; the sanitizers' settings of a sanitizer build pass on.
 desktop_env=(env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$work" XDG_RUNTIME_DIR="$runtime"
-  XDG_CONFIG_HOME="$XDG_CONFIG_HOME")
+  XDG_CONFIG_HOME="$XDG_CONFIG_HOME" ASAN_OPTIONS="${ASAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}"
+  LSAN_OPTIONS="${LSAN_OPTIONS:-}")
 "${as_user[@]}" "${desktop_env[@]}" WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
   sway --config "$work/sway.config" > "$work/sway.log" 2>&1 &
 compositor=$!
