@@ -42,11 +42,11 @@ class SceneWindowTest : public ::testing::Test {
         fs::remove_all(scratch);
     }
 
-    ValidationSettings Settings(const std::string& spec) {
+    ValidationSettings Settings(const std::string& text) {
         ValidationSettings settings;
         SceneChoice choice;
         std::string error;
-        EXPECT_TRUE(ParseSceneSpec(spec, &choice, &error)) << error;
+        EXPECT_TRUE(ParseSceneChoice(text, &choice, &error)) << error;
         settings.scenes = {choice};
         settings.openGL = false; // our device is the one under test here
         settings.failures = (scratch / "failures").string();
@@ -114,7 +114,7 @@ TEST_F(SceneWindowTest, SpritesSceneAtItsDefaultsDrawsTheProgramsFrameAndCalls) 
 
     SceneChoice choice;
     std::string error;
-    ASSERT_TRUE(ParseSceneSpec("sprites", &choice, &error)) << error;
+    ASSERT_TRUE(ParseSceneChoice("sprites", &choice, &error)) << error;
     std::unique_ptr<SceneDraw> scene = choice.info->make(choice.settings);
     SceneContext context;
     context.window = window.get();

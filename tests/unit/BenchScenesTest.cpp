@@ -13,22 +13,22 @@
 
 namespace {
 
-TEST(SceneSpec, FillsDefaultsAndTakesOptionsInAnyOrder) {
+TEST(SceneChoiceText, FillsDefaultsAndTakesOptionsInAnyOrder) {
     SceneChoice choice;
     std::string error;
-    ASSERT_TRUE(ParseSceneSpec("sprites", &choice, &error)) << error;
+    ASSERT_TRUE(ParseSceneChoice("sprites", &choice, &error)) << error;
     EXPECT_EQ(choice.Text(), "sprites:size=32:count=2000:alpha-mode=blend:filter=nearest");
     EXPECT_TRUE(choice.given.empty());
 
-    ASSERT_TRUE(ParseSceneSpec("sprites:filter=linear:size=256:count=0", &choice, &error)) << error;
+    ASSERT_TRUE(ParseSceneChoice("sprites:filter=linear:size=256:count=0", &choice, &error)) << error;
     EXPECT_EQ(choice.OptionsText(), "size=256:count=0:alpha-mode=blend:filter=linear");
     EXPECT_EQ(choice.settings.Int("size"), 256);
     EXPECT_EQ(choice.given, (std::vector<std::string>{"filter", "size", "count"}));
 }
 
-TEST(SceneSpec, RefusesWhatIsNotThereWithTheNameInTheMessage) {
+TEST(SceneChoiceText, RefusesWhatIsNotThereWithTheNameInTheMessage) {
     const struct {
-        const char* spec;
+        const char* text;
         const char* named; // must appear in the message
     } cases[] = {
         {"sprite", "no scene \"sprite\""},
@@ -48,8 +48,8 @@ TEST(SceneSpec, RefusesWhatIsNotThereWithTheNameInTheMessage) {
     for (const auto& c : cases) {
         SceneChoice choice;
         std::string error;
-        EXPECT_FALSE(ParseSceneSpec(c.spec, &choice, &error)) << c.spec;
-        EXPECT_NE(error.find(c.named), std::string::npos) << c.spec << ": " << error;
+        EXPECT_FALSE(ParseSceneChoice(c.text, &choice, &error)) << c.text;
+        EXPECT_NE(error.find(c.named), std::string::npos) << c.text << ": " << error;
     }
 }
 
@@ -87,10 +87,10 @@ TEST(SceneList, EverySceneIsDescribedAndValidatable) {
         // Every default is a value the option itself accepts.
         SceneChoice choice;
         std::string error;
-        std::string spec = scene.name;
+        std::string text = scene.name;
         for (const SceneOptionInfo& option : scene.options)
-            spec += ":" + option.name + "=" + option.defaultValue;
-        EXPECT_TRUE(ParseSceneSpec(spec, &choice, &error)) << error;
+            text += ":" + option.name + "=" + option.defaultValue;
+        EXPECT_TRUE(ParseSceneChoice(text, &choice, &error)) << error;
     }
     // Where the back ends differ, the listing says so.
     EXPECT_NE(listing.find("UpdatePictureFromArray does nothing"), std::string::npos);

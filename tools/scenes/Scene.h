@@ -96,10 +96,10 @@ struct SceneChoice {
 };
 
 // NAME[:OPTION=VALUE[:...]]. False with a message naming the scene or option that is wrong.
-bool ParseSceneSpec(const std::string& spec, SceneChoice* choice, std::string* error);
+bool ParseSceneChoice(const std::string& text, SceneChoice* choice, std::string* error);
 // Every --scene given, in order; "all" stands for every scene with its defaults. The same scene
-// with the same options twice is an error. No spec at all: the sprites scene.
-bool ParseSceneList(const std::vector<std::string>& specs, std::vector<SceneChoice>* choices, std::string* error);
+// with the same options twice is an error. No scene named: the sprites scene.
+bool ParseSceneList(const std::vector<std::string>& texts, std::vector<SceneChoice>* choices, std::string* error);
 
 // --list-scenes: each scene, what it measures, where back ends differ, its options.
 std::string ListScenes();

@@ -87,11 +87,11 @@ std::string SceneNames() {
 
 } // namespace
 
-bool ParseSceneSpec(const std::string& spec, SceneChoice* choice, std::string* error) {
-    const std::vector<std::string> parts = Split(spec, ':');
+bool ParseSceneChoice(const std::string& text, SceneChoice* choice, std::string* error) {
+    const std::vector<std::string> parts = Split(text, ':');
     const SceneInfo* info = FindBenchScene(parts[0]);
     if (!info) {
-        *error = "--scene " + spec + ": no scene \"" + parts[0] + "\" (scenes: " + SceneNames() + ", all)";
+        *error = "--scene " + text + ": no scene \"" + parts[0] + "\" (scenes: " + SceneNames() + ", all)";
         return false;
     }
     SceneChoice result;
@@ -106,20 +106,20 @@ bool ParseSceneSpec(const std::string& spec, SceneChoice* choice, std::string* e
         for (const SceneOptionInfo& candidate : info->options)
             if (candidate.name == name) option = &candidate;
         if (!option) {
-            *error = "--scene " + spec + ": " + info->name + " has no option \"" + name + "\"";
+            *error = "--scene " + text + ": " + info->name + " has no option \"" + name + "\"";
             return false;
         }
         if (equals == std::string::npos) {
-            *error = "--scene " + spec + ": " + name + " needs a value (" + name + "=VALUE)";
+            *error = "--scene " + text + ": " + name + " needs a value (" + name + "=VALUE)";
             return false;
         }
         const std::string value = parts[i].substr(equals + 1);
         if (!ValidValue(*option, value)) {
-            *error = "--scene " + spec + ": " + name + " must be " + Allowed(*option) + ", not \"" + value + "\"";
+            *error = "--scene " + text + ": " + name + " must be " + Allowed(*option) + ", not \"" + value + "\"";
             return false;
         }
         if (!given.insert(name).second) {
-            *error = "--scene " + spec + ": " + name + " is given twice";
+            *error = "--scene " + text + ": " + name + " is given twice";
             return false;
         }
         result.settings.values[name] = value;
@@ -129,7 +129,7 @@ bool ParseSceneSpec(const std::string& spec, SceneChoice* choice, std::string* e
     return true;
 }
 
-bool ParseSceneList(const std::vector<std::string>& specs, std::vector<SceneChoice>* choices, std::string* error) {
+bool ParseSceneList(const std::vector<std::string>& texts, std::vector<SceneChoice>* choices, std::string* error) {
     std::vector<SceneChoice> result;
     auto add = [&](const SceneChoice& choice) {
         for (const SceneChoice& earlier : result)
@@ -140,16 +140,16 @@ bool ParseSceneList(const std::vector<std::string>& specs, std::vector<SceneChoi
         result.push_back(choice);
         return true;
     };
-    for (const std::string& spec : specs.empty() ? std::vector<std::string>{"sprites"} : specs) {
-        if (spec == "all") {
+    for (const std::string& text : texts.empty() ? std::vector<std::string>{"sprites"} : texts) {
+        if (text == "all") {
             for (const SceneInfo& scene : AllBenchScenes()) {
                 SceneChoice choice;
-                if (!ParseSceneSpec(scene.name, &choice, error) || !add(choice)) return false;
+                if (!ParseSceneChoice(scene.name, &choice, error) || !add(choice)) return false;
             }
             continue;
         }
         SceneChoice choice;
-        if (!ParseSceneSpec(spec, &choice, error) || !add(choice)) return false;
+        if (!ParseSceneChoice(text, &choice, error) || !add(choice)) return false;
     }
     *choices = result;
     return true;
