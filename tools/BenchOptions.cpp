@@ -161,6 +161,7 @@ bool ParseBenchOptions(const std::vector<std::string>& args, BenchOptions* optio
                                              "--threshold",
                                              "--allow-different",
                                              "--device-cache-kib",
+                                             "--device-queue",
                                              "--device",
                                              "--scene",
                                              "--validate-out"};
@@ -255,6 +256,9 @@ bool ParseBenchOptions(const std::vector<std::string>& args, BenchOptions* optio
         } else if (name == "--device") {
             if (value != "system" && value != "software" && value != "opengl") return bad("system, software or opengl");
             result.directXDevice = value;
+        } else if (name == "--device-queue") {
+            if (!ParseInteger(value, 0, 2, &number)) return bad("0, 1 or 2 frames");
+            result.deviceQueue = int(number);
         } else if (name == "--device-cache-kib") {
             if (!ParseInteger(value, 0, 1 << 20, &number))
                 return bad("a cache size in KiB from 0 (none) to 1048576");
@@ -344,6 +348,9 @@ const char* BenchUsage() {
            "  --device-threads N     DirectX: threads of the software device, 0 one per core (default 0)\n"
            "  --device-cache-kib N   DirectX: the level-2 cache per core, in KiB, that the device sizes\n"
            "                         its bands of rows by; 0 one band per thread (default 0)\n"
+           "  --device-queue N       DirectX: frames the software device draws on its own thread while\n"
+           "                         the program goes on: 0 none, 1 drawn there but shown before\n"
+           "                         the flip returns, 2 shown at the next flip (default 2)\n"
            "  --instruction-set S    DirectX: the device's span loops in auto, sse2, avx2 or avx512 (default auto)\n"
            "  --frame-chart FILE.png draw each run's frame times against frame number and save it as PNG\n"
            "\n"

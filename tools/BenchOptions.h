@@ -38,6 +38,9 @@ struct BenchOptions {
     int deviceThreads = 0;
     std::string instructionSet = "auto";
     int deviceCacheKib = 0; // 0: one band per thread
+    // Frames the software device may have drawn and not yet shown: 0 none (each frame drawn and
+    // shown before the flip returns), 2 one shown at the next flip.
+    int deviceQueue = 2;
     // The DirectX device: "system" (the system's DirectDraw) or "software" (ours); empty: the
     // default of this system and its QUORREL_DIRECTX_DEVICE.
     std::string directXDevice;

@@ -102,11 +102,9 @@ struct Session {
     int width = 0, height = 0;
     DeviceLossDrill* drill = nullptr; // DirectX runs that lose their display on purpose
 
-    // Everything queued for the device is done, so a frame's time is the time its drawing took.
-    // The software device finishes a frame's drawing, on all its threads, before the flip returns.
-    void WaitForDevice() const {
-        if (backend == Backend::OpenGL) glFinish();
-    }
+    // Everything queued for the device is drawn and shown, so a frame's time is the time its
+    // drawing and showing took.
+    void WaitForDevice() const { window->FinishFrames(); }
 
     void DrawFrame() {
         window->SetWorldView(0, 0, 0, 1, true);
@@ -591,6 +589,7 @@ int main(int argc, char** argv) {
 
     d3d7::SetWorkerThreads(options.deviceThreads);
     d3d7::SetCacheBytes(long(options.deviceCacheKib) * 1024);
+    d3d7::SetQueuedFrames(options.deviceQueue);
     const d3d7::InstructionSet set = options.instructionSet == "sse2"     ? d3d7::InstructionSet::Sse2
                                      : options.instructionSet == "avx2"   ? d3d7::InstructionSet::Avx2
                                      : options.instructionSet == "avx512" ? d3d7::InstructionSet::Avx512

@@ -40,6 +40,9 @@ public:
     // callbacks. waitForFocus: while the window is not in front, keep waiting for it. resetView
     // (exactly true): back to the default world view.
     virtual void FlipBackBuffer(bool waitForFocus, bool resetView) = 0;
+    // Returns once every frame flipped so far is drawn and on the screen: a driver may still be
+    // drawing the last ones when FlipBackBuffer returns.
+    virtual void FinishFrames() = 0;
     // Handles pending window messages without showing a frame.
     virtual bool ProcessEvents() = 0;
     // True once the window was closed or Terminate was called.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <thread>
 
 #include "engine/core/Clock.h"
 #include "engine/graphic/D3DGraphicContext.h"
@@ -309,6 +310,16 @@ bool KWindowD3D::ProcessEvents() {
 bool KWindowD3D::IsQuit() { return quit; }
 
 HWND KWindowD3D::GetWindowHandle() { return windowHandle; }
+
+void KWindowD3D::FinishFrames() {
+    if (!primarySurface) return;
+    // A flip chain's last flip, or the last blit into the window, reports when it is shown.
+    auto shown = [&] {
+        return fullScreen ? primarySurface->GetFlipStatus(DDGFS_ISFLIPDONE)
+                          : primarySurface->GetBltStatus(DDGBS_ISBLTDONE);
+    };
+    while (shown() == DDERR_WASSTILLDRAWING) std::this_thread::yield();
+}
 
 void KWindowD3D::SetMaxFrameRate(int framesPerSecond) {
     frameInterval = framesPerSecond > 0 ? 1000 / framesPerSecond : 0;

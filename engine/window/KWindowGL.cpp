@@ -344,6 +344,10 @@ bool KWindowGL::IsQuit() { return quit; }
 
 HWND KWindowGL::GetWindowHandle() { return windowHandle; }
 
+void KWindowGL::FinishFrames() {
+    if (created) glFinish();
+}
+
 void KWindowGL::SetMaxFrameRate(int framesPerSecond) {
     if (framesPerSecond > 0) {
         frameInterval = 1000 / framesPerSecond;

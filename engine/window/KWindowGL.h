@@ -26,6 +26,7 @@ public:
     bool IsQuit() override;
     HWND GetWindowHandle() override;
     void SetMaxFrameRate(int framesPerSecond) override;
+    void FinishFrames() override;
     bool GetRectangleTextureSupport() override;
     bool TestHardwareAcceleration() override;
     void SetRectangleTextureSupport(bool supported) override;

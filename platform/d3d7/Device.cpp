@@ -133,7 +133,8 @@ Topology ListOf(D3DPRIMITIVETYPE type) {
 } // namespace
 
 Device::Device(Direct3DObject* owner, Surface* target)
-    : owner_(owner), target_(target), world_(Identity()), view_(Identity()), projection_(Identity()) {
+    : owner_(owner), target_(target), world_(Identity()), view_(Identity()), projection_(Identity()),
+      recorded_(std::make_unique<DrawList>()) {
     owner_->AddRef();
     target_->Hold();
     // Direct3D 7's defaults.
@@ -171,6 +172,7 @@ Device::Device(Direct3DObject* owner, Surface* target)
 
 Device::~Device() {
     Flush();
+    WaitIdle(); // the queue's work gives its lists back to this device
     for (Surface*& texture : textures_)
         if (texture) texture->Drop();
     target_->Drop();
@@ -220,9 +222,29 @@ HRESULT Device::EndScene() {
 
 void Device::Flush() {
     owner_->Owner()->RemovePending(this);
-    if (recorded_.Empty()) return;
-    recorded_.DrawAll(nullptr);
-    recorded_.Clear();
+    if (recorded_->Empty()) {
+        used_.clear();
+        return;
+    }
+    DrawList* list = recorded_.release();
+    {
+        std::lock_guard<std::mutex> lock(spareMutex_);
+        if (spare_.empty()) {
+            recorded_ = std::make_unique<DrawList>();
+        } else {
+            recorded_ = std::move(spare_.back());
+            spare_.pop_back();
+        }
+    }
+    const Ticket ticket = Enqueue([this, list] {
+        list->DrawAll(nullptr);
+        list->Clear();
+        std::lock_guard<std::mutex> lock(spareMutex_);
+        spare_.emplace_back(list);
+    });
+    target_->Used(ticket);
+    for (Surface* surface : used_) surface->Used(ticket);
+    used_.clear();
 }
 
 void Device::Record(const PixelBuffer& target, const RasterState& state, Topology topology,
@@ -232,8 +254,14 @@ void Device::Record(const PixelBuffer& target, const RasterState& state, Topolog
         store_->Draw(*target_, state, storeTexture_, topology, vertices, count);
         return;
     }
-    recorded_.Add(target, state, topology, vertices, count);
+    recorded_->Add(target, state, topology, vertices, count);
+    NoteTexture();
     Recorded();
+}
+
+void Device::NoteTexture() {
+    if (storeTexture_ && std::find(used_.begin(), used_.end(), storeTexture_) == used_.end())
+        used_.push_back(storeTexture_);
 }
 
 void Device::Recorded() {
@@ -278,7 +306,7 @@ HRESULT Device::Clear(DWORD count, D3DRECT* rects, DWORD flags, D3DCOLOR color, 
         };
         if (flags & D3DCLEAR_TARGET) {
             if (PixelStore* store = target_->Store()) store->Fill(*target_, RECT{left, top, right, bottom}, colour);
-            else recorded_.AddFill(target_->Buffer(), left, top, right, bottom, colour);
+            else recorded_->AddFill(target_->Buffer(), left, top, right, bottom, colour);
         }
         if (flags & D3DCLEAR_ZBUFFER) fill(zBuffer->Buffer(), depth, 2);
     }
@@ -556,7 +584,9 @@ bool Device::ProjectAllInside(const VertexLayout& layout, const uint8_t* data, D
 bool Device::ProjectAllInsideOnThreads(const VertexLayout& layout, const uint8_t* data, DWORD count,
                                        ScreenVertex* out) const {
     constexpr DWORD RunVertices = 4096; // the fewest a thread is woken for
-    const int runs = int(std::min<DWORD>(DWORD(WorkerThreads()), (count + RunVertices - 1) / RunVertices));
+    // With frames queued the workers are drawing the frame before: this thread projects alone.
+    const int threads = QueuedFrames() > 0 ? 1 : WorkerThreads();
+    const int runs = int(std::min<DWORD>(DWORD(threads), (count + RunVertices - 1) / RunVertices));
     if (runs <= 1) return ProjectAllInside(layout, data, count, out);
     std::atomic<bool> inside{true};
     RunJobs(runs, [&](int run) {
@@ -657,7 +687,8 @@ HRESULT Device::Submit(D3DPRIMITIVETYPE type, const VertexLayout& layout, const 
             if (store_) {
                 Record(target, state, topology, screen_.data(), int(screen_.size()));
             } else {
-                recorded_.Add(target, state, topology, screen_);
+                recorded_->Add(target, state, topology, screen_);
+                NoteTexture();
                 Recorded();
             }
             return D3D_OK;

@@ -42,6 +42,7 @@ void SetReportedVideoMemory(bool report, DWORD total) {
 int LiveObjectCount() { return g_liveObjects; }
 
 DirectDrawObject::~DirectDrawObject() {
+    FlushPending();
     LeaveExclusive();
     StopFocusWatch(this);
     // Surfaces and Direct3D hold a reference on this object, so none is left here.
@@ -402,12 +403,18 @@ void DirectDrawObject::RemovePending(Device* device) {
     pending_.erase(std::remove(pending_.begin(), pending_.end(), device), pending_.end());
 }
 
-void DirectDrawObject::FlushPending() {
+void DirectDrawObject::FlushDevices() {
     while (!pending_.empty()) {
         Device* device = pending_.back();
         pending_.pop_back();
         device->Flush();
     }
+}
+
+void DirectDrawObject::FlushPending() {
+    FlushDevices();
+    WaitIdle();
+    presentations_.ShowAllBut(0);
 }
 
 } // namespace d3d7

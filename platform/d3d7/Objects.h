@@ -1,11 +1,15 @@
 #pragma once
 // The objects behind the DirectDraw and Direct3D interfaces. Only platform/d3d7 sees this.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/shared/DirectDraw.h"
+#include "platform/d3d7/FrameQueue.h"
 #include "platform/d3d7/PixelStore.h"
+#include "platform/d3d7/PresentQueue.h"
 #include "platform/d3d7/PresentTarget.h"
 #include "platform/d3d7/Raster.h"
 #include "platform/d3d7/Unsupported.h"
@@ -83,11 +87,17 @@ public:
     void Direct3DGone() { direct3D_ = nullptr; }
     void LoseSurfaces(bool includeManaged);
     void ForceLoss(bool includeTextures);
-    // Devices with recorded draws not yet drawn. Whatever reads or writes surface memory outside
-    // the devices (locks, blits, flips, DCs, losses, releases) draws them first.
+    // Devices with recorded draws not yet handed to the queue. Whatever reads or writes surface
+    // memory outside the devices (locks, blits, flips, DCs, losses, releases) hands them over
+    // first, and then waits for the work that touches that memory.
     void AddPending(Device* device);
     void RemovePending(Device* device);
+    void FlushDevices();
+    // Hands every device's draws over, waits for all the queue's work and shows every frame
+    // presented: for losses, restores and releases.
     void FlushPending();
+    // Frames presented and not yet shown.
+    PresentQueue& Presentations() { return presentations_; }
     PixelStore* Store() const { return store_.get(); }
 
 private:
@@ -111,6 +121,7 @@ private:
     std::vector<Surface*> surfaces_;
     std::vector<Device*> pending_;
     std::unique_ptr<PixelStore> store_;
+    PresentQueue presentations_;
 };
 
 class Clipper : public RefCounted<IDirectDrawClipper> {
@@ -137,6 +148,8 @@ public:
     HRESULT Blt(RECT* destRect, IDirectDrawSurface7* source, RECT* sourceRect, DWORD flags, DDBLTFX* fx) override;
     HRESULT DeleteAttachedSurface(DWORD flags, IDirectDrawSurface7* surface) override;
     HRESULT Flip(IDirectDrawSurface7* target, DWORD flags) override;
+    HRESULT GetBltStatus(DWORD flags) override;
+    HRESULT GetFlipStatus(DWORD flags) override;
     HRESULT GetAttachedSurface(DDSCAPS2* caps, IDirectDrawSurface7** surface) override;
     HRESULT GetCaps(DDSCAPS2* caps) override;
     HRESULT GetClipper(IDirectDrawClipper** clipper) override;
@@ -176,6 +189,8 @@ public:
     PixelBuffer Buffer() const { return PixelBuffer{memory_, width_, height_, pitch_, format_}; }
     Surface* ZBuffer() const { return zBuffer_; }
     void MarkLost() { lost_ = true; }
+    // Work handed to the queue reads or writes this surface's memory, up to ticket.
+    void Used(Ticket ticket) { lastUse_ = std::max(lastUse_, ticket); }
     // The store that holds this surface's picture beside its memory; null when memory is all.
     PixelStore* Store() const { return depth_ ? nullptr : owner_->Store(); }
 
@@ -184,6 +199,9 @@ private:
     HRESULT Fill(const RECT& rect, DWORD value);
     HRESULT PresentIfVisible(const RECT* area);
     HWND PresentationWindow() const;
+    // Waits until the memory is this program's to read and write: the draws handed over that
+    // touch it are done and, for the primary, every frame presented is shown.
+    void Settle();
 
     DirectDrawObject* owner_;
     SurfaceKind kind_;
@@ -195,6 +213,7 @@ private:
     bool depth_;
     unsigned modeSerial_;
     uint8_t* memory_ = nullptr;
+    Ticket lastUse_ = 0;
     bool lost_ = false;
     bool locked_ = false;
     RECT lockArea_{};
@@ -266,7 +285,8 @@ public:
 
     // A surface that can be this device's render target, or the error that says why not.
     static HRESULT CheckTarget(Surface* surface);
-    // Draws what the scene has recorded so far, split between the worker threads.
+    // Hands what the scene has recorded so far to the queue, which draws it split between the
+    // worker threads.
     void Flush();
 
 private:
@@ -286,6 +306,8 @@ private:
                                    ScreenVertex* out) const;
     // After something was recorded: drawn at once outside a scene, else marked pending.
     void Recorded();
+    // The texture of the draw just recorded is read when the list is drawn.
+    void NoteTexture();
     void Record(const PixelBuffer& target, const RasterState& state, Topology topology, const ScreenVertex* vertices,
                 int count);
 
@@ -302,8 +324,13 @@ private:
     bool screenSpace_ = false; // the vertices of the draw in progress are XYZRHW
     std::vector<ClipVertex> transformed_;
     std::vector<ScreenVertex> screen_;
-    // Draws and clears of the scene, drawn at EndScene or when something needs the pixels sooner.
-    DrawList recorded_;
+    // Draws and clears of the scene, handed over at EndScene or when something needs the pixels
+    // sooner; the surfaces they read and write.
+    std::unique_ptr<DrawList> recorded_;
+    std::vector<Surface*> used_;
+    // Lists the queue has drawn, kept for their memory.
+    std::mutex spareMutex_;
+    std::vector<std::unique_ptr<DrawList>> spare_;
     // The store of the draw in progress and its texture, when the target has one.
     PixelStore* store_ = nullptr;
     Surface* storeTexture_ = nullptr;

@@ -71,9 +71,14 @@ public:
     ~Pool() { Resize(0); }
 
     void Run(int count, const std::function<void(int)>& job) {
+        // A single job runs here at once, even while another thread's batch has the workers.
+        if (count <= 1) {
+            for (int i = 0; i < count; ++i) job(i);
+            return;
+        }
         std::lock_guard<std::mutex> batch(batchMutex_);
         const int threads = ThreadsFor(g_threadSetting.load());
-        if (threads <= 1 || count <= 1) {
+        if (threads <= 1) {
             for (int i = 0; i < count; ++i) job(i);
             return;
         }

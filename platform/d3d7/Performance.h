@@ -25,4 +25,11 @@ int WorkerThreads();
 void SetCacheBytes(long bytes);
 long CacheBytes();
 
+// How many frames may be handed over and not yet shown: 0 draws each scene on the calling thread
+// at EndScene and shows each frame as it is presented (nothing queued); 1 draws on the device's
+// thread but shows each frame before its present returns; 2 (the default) shows a frame at the
+// next present, so that the program builds one frame while the device draws the last.
+void SetQueuedFrames(int frames);
+int QueuedFrames();
+
 } // namespace d3d7

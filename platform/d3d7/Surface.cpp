@@ -184,7 +184,7 @@ HRESULT Surface::Restore() {
 
 HRESULT Surface::Lock(RECT* rect, DDSURFACEDESC2* desc, DWORD flags, HANDLE) {
     if (!desc || !DescSizeOk(desc->dwSize)) return DDERR_INVALIDPARAMS;
-    owner_->FlushPending();
+    Settle();
     if (lost_) return DDERR_SURFACELOST;
     if (!memory_) return DDERR_CANTLOCKSURFACE;
     if (locked_ || dc_) return DDERR_SURFACEBUSY;
@@ -215,7 +215,7 @@ HRESULT Surface::Unlock(RECT*) {
 }
 
 HRESULT Surface::GetDC(HDC* dc) {
-    owner_->FlushPending();
+    Settle();
     if (!dc) return DDERR_INVALIDPARAMS;
     *dc = nullptr;
     if (lost_) return DDERR_SURFACELOST;
@@ -276,7 +276,7 @@ HRESULT Surface::Blt(RECT* destRect, IDirectDrawSurface7* sourceInterface, RECT*
                      DDBLTFX* fx) {
     const DWORD known = DDBLT_ASYNC | DDBLT_WAIT | DDBLT_DONOTWAIT | DDBLT_COLORFILL | DDBLT_DEPTHFILL;
     if (flags & ~known) return DDERR_UNSUPPORTED;
-    owner_->FlushPending();
+    owner_->FlushDevices();
     if (lost_) return DDERR_SURFACELOST;
     if (Busy()) return DDERR_SURFACEBUSY;
     if (destRect && !ValidRect(*destRect)) return DDERR_INVALIDRECT;
@@ -297,6 +297,7 @@ HRESULT Surface::Blt(RECT* destRect, IDirectDrawSurface7* sourceInterface, RECT*
             POINT corner{dest.left, dest.top};
             ScreenToClient(window, &corner);
             RECT client{corner.x, corner.y, corner.x + (dest.right - dest.left), corner.y + (dest.bottom - dest.top)};
+            owner_->Presentations().ShowAllBut(0); // the frames before it show first
             if (PixelStore* store = Store()) store->ShowFill(window, client, ToArgb(format_, fx->dwFillColor));
             else PresentFill(window, client, ToArgb(format_, fx->dwFillColor));
             return DD_OK;
@@ -304,6 +305,7 @@ HRESULT Surface::Blt(RECT* destRect, IDirectDrawSurface7* sourceInterface, RECT*
         RECT clipped{std::max<LONG>(dest.left, 0), std::max<LONG>(dest.top, 0), std::min<LONG>(dest.right, width_),
                      std::min<LONG>(dest.bottom, height_)};
         if (clipped.left < clipped.right && clipped.top < clipped.bottom) {
+            Settle();
             Fill(clipped, depthFill ? fx->dwFillDepth : fx->dwFillColor);
             PresentIfVisible(&clipped);
         }
@@ -328,7 +330,7 @@ HRESULT Surface::Blt(RECT* destRect, IDirectDrawSurface7* sourceInterface, RECT*
         POINT corner{dest.left, dest.top};
         ScreenToClient(window, &corner);
         if (PixelStore* store = source->Store()) store->Show(window, *source, from, corner.x, corner.y);
-        else Present(window, source->Buffer(), from, corner.x, corner.y);
+        else source->Used(owner_->Presentations().AddCopy(window, source->Buffer(), from, corner.x, corner.y));
         return DD_OK;
     }
 
@@ -338,6 +340,10 @@ HRESULT Surface::Blt(RECT* destRect, IDirectDrawSurface7* sourceInterface, RECT*
     RECT clipped{std::max<LONG>(dest.left, 0), std::max<LONG>(dest.top, 0), std::min<LONG>(dest.right, width_),
                  std::min<LONG>(dest.bottom, height_)};
     if (clipped.left >= clipped.right || clipped.top >= clipped.bottom) return DD_OK;
+    // The copy reads the source and writes this surface on this thread: the draws handed over
+    // that touch either end first.
+    source->Settle();
+    Settle();
 
     PixelStore* store = Store();
     if (store && source != this && source->Store() == store) {
@@ -384,17 +390,49 @@ HRESULT Surface::Blt(RECT* destRect, IDirectDrawSurface7* sourceInterface, RECT*
 }
 
 HRESULT Surface::Flip(IDirectDrawSurface7* target, DWORD) {
-    owner_->FlushPending();
+    owner_->FlushDevices();
     if (!backBuffer_) return DDERR_NOTFLIPPABLE;
     if (target && target != static_cast<IDirectDrawSurface7*>(backBuffer_)) return DDERR_INVALIDPARAMS;
     if (!owner_->Exclusive()) return DDERR_NOEXCLUSIVEMODE;
     if (lost_ || backBuffer_->lost_) return DDERR_SURFACELOST;
     if (Busy() || backBuffer_->Busy()) return DDERR_SURFACEBUSY;
-    // The buffers trade memory: the back buffer then holds the frame shown before.
+    // The buffers trade memory, and the work pending on it: the back buffer then holds the frame
+    // shown before.
     std::swap(memory_, backBuffer_->memory_);
-    if (PixelStore* store = Store()) store->Flipped(*this, *backBuffer_);
-    PresentIfVisible(nullptr);
+    std::swap(lastUse_, backBuffer_->lastUse_);
+    if (PixelStore* store = Store()) {
+        store->Flipped(*this, *backBuffer_);
+        PresentIfVisible(nullptr);
+    } else if (HWND window = PresentationWindow(); window && memory_) {
+        // Shown once drawn; the frame before it is shown now, so that the back buffer's memory,
+        // which held that frame, is free for the next one to be drawn into.
+        owner_->Presentations().Add(window, Buffer(), RECT{0, 0, width_, height_}, 0, 0, lastUse_);
+    }
     return DD_OK;
+}
+
+void Surface::Settle() {
+    owner_->FlushDevices();
+    WaitFor(lastUse_);
+    if (kind_ == SurfaceKind::Primary) owner_->Presentations().ShowAllBut(0);
+}
+
+HRESULT Surface::GetFlipStatus(DWORD flags) {
+    if (flags != DDGFS_CANFLIP && flags != DDGFS_ISFLIPDONE) return DDERR_INVALIDPARAMS;
+    if (!backBuffer_) return DDERR_NOTFLIPPABLE;
+    if (lost_) return DDERR_SURFACELOST;
+    owner_->FlushDevices();
+    return owner_->Presentations().ShowDrawn() ? DD_OK : DDERR_WASSTILLDRAWING;
+}
+
+HRESULT Surface::GetBltStatus(DWORD flags) {
+    if (flags != DDGBS_CANBLT && flags != DDGBS_ISBLTDONE) return DDERR_INVALIDPARAMS;
+    if (lost_) return DDERR_SURFACELOST;
+    owner_->FlushDevices();
+    bool done = Done(lastUse_);
+    // The primary's blits are the frames presented to its window.
+    if (kind_ == SurfaceKind::Primary) done = owner_->Presentations().ShowDrawn() && done;
+    return done ? DD_OK : DDERR_WASSTILLDRAWING;
 }
 
 } // namespace d3d7

@@ -21,6 +21,10 @@ void SetReportedVideoMemory(bool report, DWORD total = 0);
 // the checks that compare frames with the reference. With on false the frames are left alone.
 void SetBrokenPixel(bool on, int x = 0, int y = 0, uint32_t value = 0);
 
+// From now on the device's thread sleeps this long before each piece of work handed to it, so
+// that a test can see what waits for the work and what does not. 0 (the default): no sleep.
+void SetQueueDelay(int milliseconds);
+
 // DirectDraw, Direct3D, surface, clipper, device and vertex-buffer objects alive now.
 int LiveObjectCount();
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/d3d7/FrameQueue.h"
 #include "platform/d3d7/Performance.h"
 #include "platform/d3d7/PixelFormats.h"
 #include "platform/d3d7/PresentTarget.h"
@@ -223,8 +224,9 @@ void Present(HWND window, const PixelBuffer& image, const RECT& source, int x, i
     if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
     WindowFormat kind = Classify(surface->format);
     int inBytes = BytesPerPixel(image.format);
-    // Rows in bands on the worker threads: each band converts and copies rows of its own.
-    const int bands = std::min(WorkerThreads(), visible.h);
+    // Rows in bands on the worker threads: each band converts and copies rows of its own. With
+    // frames queued the workers are drawing the next frame: this thread converts alone.
+    const int bands = std::min(QueuedFrames() > 0 ? 1 : WorkerThreads(), visible.h);
     RunJobs(bands, [&](int band) {
         const int first = int(int64_t(visible.h) * band / bands), last = int(int64_t(visible.h) * (band + 1) / bands);
         for (int row = first; row < last; ++row) {
