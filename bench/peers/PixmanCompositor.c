@@ -9,13 +9,15 @@
  *
  *   quorrel-peer-pixman SHEET.png SPRITES FRAMES [WARMUP] [--threads N] [--screenshot FILE.png]
  *
- * --threads 0 (the default) is one thread per core.
+ * --threads 0 (the default) is one thread per core the program may run on.
  */
+#define _GNU_SOURCE
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <pixman.h>
 #include <pthread.h>
+#include <sched.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -185,11 +187,18 @@ static int IsX8R8G8B8(const XImage* image) {
            image->blue_mask == 0xff && image->byte_order == (littleEndian ? LSBFirst : MSBFirst);
 }
 
+/* The cores this program may run on. */
+static int Cores(void) {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? (int)online : 1;
+}
+
 int main(int argc, char** argv) {
     PeerOptions options;
     if (!ParsePeerOptions(argc, argv, 1, &options)) return 2;
-    int threads = options.threads > 0 ? options.threads : (int)sysconf(_SC_NPROCESSORS_ONLN);
-    if (threads < 1) threads = 1;
+    int threads = options.threads > 0 ? options.threads : Cores();
     if (threads > kHeight) threads = kHeight;
     int sheetWidth = 0, sheetHeight = 0;
     uint32_t* sheet = PremultipliedSheet(options.sheet, &sheetWidth, &sheetHeight);
