@@ -1,7 +1,7 @@
-/* What the raw OpenGL peers share: the benchmark's sprites, bouncing as in the benchmark, and the
- * sprite sheet loaded into a texture with nearest filtering. */
+/* What every peer shares: the benchmark's sprites, placed by the same seed and bouncing as in the
+ * benchmark, and the sprite sheet's pixels. No graphics library here: the OpenGL peers add
+ * PeerGl.h, the compositor peer draws from the pixels itself. */
 #pragma once
-#include <GL/gl.h>
 
 enum { kWidth = 800, kHeight = 600, kSize = 32, kCells = 8 };
 
@@ -12,7 +12,10 @@ typedef struct {
 
 /* For qsort over frame times. */
 int CompareDoubles(const void* a, const void* b);
-/* The sheet as the bound texture, or 0 when it cannot be read. */
-GLuint LoadSheet(const char* path, int* width, int* height);
+/* COUNT sprites (at least one allocated) as every peer places them: srand(1), then per sprite its
+ * cell, position, direction and opacity (64 to 255). NULL when memory runs out. */
+Sprite* MakeSprites(int count);
 /* One step of a sprite, turning at the window's edges. */
 void Move(Sprite* s);
+/* The sheet's pixels as RGBA bytes, row after row (free them), or NULL when it cannot be read. */
+unsigned char* ReadSheet(const char* path, int* width, int* height);

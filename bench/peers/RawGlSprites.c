@@ -12,7 +12,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "PeerWorkload.h"
+#include "PeerGl.h"
 
 int main(int argc, char** argv) {
     if (argc < 4) {
@@ -42,20 +42,12 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    Sprite* sprites = malloc(sizeof(Sprite) * (size_t)(count > 0 ? count : 1));
+    Sprite* sprites = MakeSprites(count);
     GLfloat* positions = malloc(sizeof(GLfloat) * 8 * (size_t)(count > 0 ? count : 1));
     GLfloat* texels = malloc(sizeof(GLfloat) * 8 * (size_t)(count > 0 ? count : 1));
     GLubyte* colours = malloc(16 * (size_t)(count > 0 ? count : 1));
     double* times = malloc(sizeof(double) * (size_t)frames);
     if (!sprites || !positions || !texels || !colours || !times) return 1;
-    srand(1);
-    for (int i = 0; i < count; ++i) {
-        Sprite* s = &sprites[i];
-        s->cellX = rand() % kCells, s->cellY = rand() % kCells;
-        s->x = rand() % (kWidth - kSize), s->y = rand() % (kHeight - kSize);
-        s->dx = rand() % 2 ? 1 : -1, s->dy = rand() % 2 ? 1 : -1;
-        s->alpha = (unsigned char)(64 + rand() % 192);
-    }
 
     glViewport(0, 0, kWidth, kHeight);
     glMatrixMode(GL_PROJECTION);
