@@ -13,6 +13,7 @@
 
 #include "platform/d3d7/ColorRules.h"
 #include "platform/d3d7/OpenGLDevice.h"
+#include "platform/d3d7/Performance.h"
 #include "platform/shared/DirectDraw.h"
 #include "platform/d3d7/TestHooks.h"
 #include "platform/linux/win32/Messages.h"
@@ -313,6 +314,82 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<std::tuple<const char*, int>>& info) {
         return std::string(std::get<0>(info.param)) + "_" + std::to_string(std::get<1>(info.param)) + "Bits";
     });
+
+// With frames queued (the default) a frame presented is shown at the next present, or once the
+// program asks whether the present is done and the device has drawn it: never before.
+class D3D7QueuedPresent : public D3D7PresentOn, public ::testing::WithParamInterface<bool> {
+protected:
+    bool OnOpenGL() const override { return false; }
+};
+INSTANTIATE_TEST_SUITE_P(WindowAndFullScreen, D3D7QueuedPresent, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "FullScreen" : "Window");
+                         });
+
+TEST_P(D3D7QueuedPresent, AFrameShowsAtTheNextPresentOrWhenAskedWhetherItIsDone) {
+    d3d7::SetQueuedFrames(2);
+    const bool fullScreen = GetParam();
+    DDSURFACEDESC2 desc{};
+    desc.dwSize = sizeof(desc);
+    if (fullScreen) {
+        ASSERT_EQ(ddraw->SetCooperativeLevel(window, 0x813), DD_OK);
+        ASSERT_EQ(ddraw->SetDisplayMode(kWidth, kHeight, 32, 0, 0), DD_OK);
+        ASSERT_EQ(MakeFlipChain(), DD_OK);
+    } else {
+        ASSERT_EQ(ddraw->SetCooperativeLevel(window, DDSCL_NORMAL), DD_OK);
+        desc.dwFlags = DDSD_CAPS;
+        desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_VIDEOMEMORY;
+        ASSERT_EQ(ddraw->CreateSurface(&desc, &primary, nullptr), DD_OK);
+        desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+        desc.dwWidth = kWidth;
+        desc.dwHeight = kHeight;
+        desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY;
+        ASSERT_EQ(ddraw->CreateSurface(&desc, &back, nullptr), DD_OK);
+        IDirectDrawClipper* clipper = nullptr;
+        ASSERT_EQ(ddraw->CreateClipper(0, &clipper, nullptr), DD_OK);
+        ASSERT_EQ(clipper->SetHWnd(0, window), DD_OK);
+        ASSERT_EQ(primary->SetClipper(clipper), DD_OK);
+        clipper->Release();
+    }
+    DDPIXELFORMAT format{};
+    back->GetPixelFormat(&format);
+    const bool sixteen = format.dwRGBBitCount == 16;
+    auto present = [&] {
+        if (fullScreen) return primary->Flip(nullptr, DDFLIP_WAIT);
+        POINT origin = ClientOrigin();
+        RECT dest{origin.x, origin.y, origin.x + kWidth, origin.y + kHeight}, source{0, 0, kWidth, kHeight};
+        return primary->Blt(&dest, back, &source, DDBLT_WAIT, nullptr);
+    };
+    auto done = [&] {
+        return fullScreen ? primary->GetFlipStatus(DDGFS_ISFLIPDONE) : primary->GetBltStatus(DDGBS_ISBLTDONE);
+    };
+    auto waitUntilDone = [&] {
+        HRESULT status;
+        while ((status = done()) == DDERR_WASSTILLDRAWING) std::this_thread::yield();
+        return status;
+    };
+    auto nothing = [] { return DD_OK; };
+
+    // A black frame first, shown, so that the window is on the screen.
+    DDBLTFX fx{};
+    fx.dwSize = sizeof(fx);
+    ASSERT_EQ(back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+    ASSERT_EQ(present(), DD_OK);
+    ASSERT_EQ(waitUntilDone(), DD_OK);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    PumpMessages();
+
+    FillPattern(back, sixteen);
+    ASSERT_EQ(present(), DD_OK);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Screen screen;
+    ASSERT_TRUE(screen.Grab());
+    const POINT origin = ClientOrigin();
+    EXPECT_NE(screen.At(origin.x + 7, origin.y + 5), OnScreen(sixteen, Pattern(sixteen, 7, 5), screen.depth))
+        << "the frame was shown before the next present";
+    ASSERT_EQ(waitUntilDone(), DD_OK);
+    EXPECT_EQ(ShowAndCompare(nothing, sixteen, fullScreen), "");
+}
 
 // The engine's recovery: a lost display makes the primary report it, the flip fails, and a flip
 // chain made again shows frames as before.

@@ -1,7 +1,8 @@
-// A random scene through the device, which records its draws and draws them at EndScene in bands
-// on the worker threads: one thread with SSE2 and several with AVX2 or AVX-512 give the same bytes, and all
-// give what the reference rasteriser gives drawing the same primitives one after another, even when
-// the scene locks a texture and changes it between two draws.
+// A random scene through the device, which records its draws and draws them after EndScene in bands
+// on the worker threads (on its own thread when frames are queued): one thread with SSE2 and several
+// with AVX2 or AVX-512 give the same bytes, and all give what the reference rasteriser gives drawing
+// the same primitives one after another, even when the scene locks a texture and changes it between
+// two draws.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -83,6 +84,7 @@ std::vector<DrawSpec> RandomScene(uint32_t seed) {
 class D3D7Scene : public DirectDrawTest {
 protected:
     void TearDown() override {
+        d3d7::SetQueuedFrames(2);
         d3d7::SetWorkerThreads(0);
         d3d7::SetInstructionSet(d3d7::InstructionSet::Auto);
         DirectDrawTest::TearDown();
@@ -181,12 +183,17 @@ std::vector<uint8_t> DrawWithReference(d3d7::PixelFormat format, const std::vect
 }
 
 TEST_F(D3D7Scene, EveryThreadCountAndInstructionSetDrawsTheReferencesBytes) {
+    // Each with the scene's draws queued to the device's thread (2 frames), and drawn at
+    // EndScene on the calling thread (0).
     struct Setting {
         int threads;
         d3d7::InstructionSet set;
+        int queued;
     };
-    const Setting settings[] = {{1, d3d7::InstructionSet::Sse2}, {2, d3d7::InstructionSet::Avx2},
-                                {2, d3d7::InstructionSet::Avx512}, {4, d3d7::InstructionSet::Sse2}};
+    const Setting settings[] = {{1, d3d7::InstructionSet::Sse2, 0},   {1, d3d7::InstructionSet::Avx2, 2},
+                                {2, d3d7::InstructionSet::Avx2, 0},   {2, d3d7::InstructionSet::Avx512, 2},
+                                {3, d3d7::InstructionSet::Avx512, 2}, {3, d3d7::InstructionSet::Sse2, 2},
+                                {4, d3d7::InstructionSet::Sse2, 0}};
     for (uint32_t seed = 1; seed <= 6; ++seed) {
         const std::vector<DrawSpec> scene = RandomScene(seed);
         for (bool sixteen : {false, true}) {
@@ -195,13 +202,14 @@ TEST_F(D3D7Scene, EveryThreadCountAndInstructionSetDrawsTheReferencesBytes) {
             for (const Setting& setting : settings) {
                 if (!d3d7::SetInstructionSet(setting.set)) continue; // not on this processor
                 d3d7::SetWorkerThreads(setting.threads);
+                d3d7::SetQueuedFrames(setting.queued);
                 const std::vector<uint8_t> drawn = DrawThroughDevice(sixteen ? R5G6B5() : X8R8G8B8(), scene, seed);
                 ASSERT_EQ(drawn.size(), reference.size());
                 size_t differ = 0;
                 while (differ < drawn.size() && drawn[differ] == reference[differ]) ++differ;
                 EXPECT_EQ(differ, drawn.size())
                     << "seed " << seed << (sixteen ? " R5G6B5" : " X8R8G8B8") << ", " << setting.threads
-                    << " threads: first difference at byte " << differ;
+                    << " threads, " << setting.queued << " frames queued: first difference at byte " << differ;
             }
         }
     }
