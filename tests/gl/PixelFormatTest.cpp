@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include <unistd.h>
+
 #include "engine/window/KWindowGL.h"
 #include "platform/shared/Wgl.h"
 #include "platform/shared/Windows.h"
@@ -35,6 +37,12 @@ PIXELFORMATDESCRIPTOR Request(int depthBits) {
     format.cColorBits = 24;
     format.cDepthBits = BYTE(depthBits);
     return format;
+}
+
+// Whether the screen is larger than width x height, so that a full-screen picture of that size
+// shows centred.
+bool ScreenLargerThan(int width, int height) {
+    return GetSystemMetrics(SM_CXSCREEN) > width || GetSystemMetrics(SM_CYSCREEN) > height;
 }
 
 GLint DepthBits() {
@@ -171,6 +179,12 @@ TEST_F(PixelFormatTest, ThePictureCentredOnALargerWindowHasADepthBufferOnlyWhenA
         // Full screen at a size the screen has no mode of: the picture is drawn offscreen and
         // shown centred.
         ASSERT_TRUE(Open(WS_POPUP, 320, 240, depth.asked)) << "needs an X display";
+        // A compositor makes the window full screen in its own time; X11 at once.
+        for (int frame = 0; frame < 100 && DrawFramebuffer() == 0; ++frame) {
+            SwapBuffers(dc);
+            PumpMessages();
+            usleep(20000);
+        }
         ASSERT_NE(DrawFramebuffer(), 0) << "the picture is drawn offscreen";
         ExpectDepth(DepthBits(), depth);
         EXPECT_EQ(NearerQuadStaysInFront(), depth.atLeast > 0);
@@ -201,7 +215,7 @@ TEST_F(PixelFormatTest, AWindowsFormatIsSetOnce) {
     EXPECT_EQ(ChoosePixelFormat(dc, &colourIndex), 0) << "only RGBA formats";
 }
 
-// The OpenGL window, windowed and full screen (its picture centred on the larger screen), with
+// The OpenGL window, windowed and full screen (its picture centred on a larger screen), with
 // the depth-buffer request off and on.
 TEST_F(PixelFormatTest, TheOpenGLWindowAsksForADepthBufferOnlyWhenTold) {
     for (bool windowed : {true, false}) {
@@ -212,7 +226,13 @@ TEST_F(PixelFormatTest, TheOpenGLWindowAsksForADepthBufferOnlyWhenTold) {
             ASSERT_TRUE(game);
             ASSERT_TRUE(game->CreateGameWindow(800, 600, -1, windowed, "Quorrel pixel format test"))
                 << "needs an X display";
-            EXPECT_EQ(DrawFramebuffer() != 0, !windowed);
+            bool centred = !windowed && ScreenLargerThan(800, 600);
+            for (int frame = 0; frame < 100 && centred && DrawFramebuffer() == 0; ++frame) {
+                game->FlipBackBuffer(false, false);
+                game->ProcessEvents();
+                usleep(20000);
+            }
+            EXPECT_EQ(DrawFramebuffer() != 0, centred);
             if (depthRequest)
                 EXPECT_GE(DepthBits(), 16);
             else
