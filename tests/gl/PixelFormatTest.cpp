@@ -5,7 +5,10 @@
 
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -87,6 +90,29 @@ bool NearerQuadStaysInFront() {
     return rgba[0] > 200 && rgba[1] < 50;
 }
 
+// Where the program puts its test windows' client area on the screen.
+constexpr int kLeft = 40;
+constexpr int kTop = 30;
+
+// Whether the X screen shows the colour (r, g, b) at (x, y); true where there is no X screen to
+// read (a Wayland desktop places windows itself).
+bool ScreenShows(int x, int y, int r, int g, int b) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return true;
+    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
+    bool shows = false;
+    if (image) {
+        XColor color{};
+        color.pixel = XGetPixel(image, 0, 0);
+        XQueryColor(display, DefaultColormap(display, DefaultScreen(display)), &color);
+        shows = std::abs((color.red >> 8) - r) <= 8 && std::abs((color.green >> 8) - g) <= 8 &&
+                std::abs((color.blue >> 8) - b) <= 8;
+        XDestroyImage(image);
+    }
+    XCloseDisplay(display);
+    return shows;
+}
+
 // Keeps the context that was current (another test's window) and makes it current again.
 class PixelFormatTest : public ::testing::Test {
 protected:
@@ -118,8 +144,8 @@ protected:
     // A window of that style and client size with a context current on it in the format chosen
     // for depthBits; false when there is no display.
     bool Open(DWORD style, int width, int height, int depthBits) {
-        window = CreateWindowExA(0, "QuorrelPixelFormatTest", "Quorrel pixel format test", style | WS_VISIBLE, 0, 0,
-                                 width, height, nullptr, nullptr, nullptr, nullptr);
+        window = CreateWindowExA(0, "QuorrelPixelFormatTest", "Quorrel pixel format test", style | WS_VISIBLE, kLeft,
+                                 kTop, width, height, nullptr, nullptr, nullptr, nullptr);
         if (!window) return false;
         dc = GetDC(window);
         PIXELFORMATDESCRIPTOR request = Request(depthBits);
@@ -169,6 +195,22 @@ TEST_F(PixelFormatTest, AWindowHasADepthBufferOnlyWhenItsFormatAsksForOne) {
         EXPECT_EQ(DescribePixelFormat(dc, format, sizeof described, &described), 3);
         EXPECT_EQ(described.cDepthBits, got);
         EXPECT_GE(described.cColorBits, 15);
+
+        // The window (made again for a depth buffer) shows its frames where the program put it,
+        // at its size.
+        glViewport(0, 0, 160, 120);
+        bool shown = false;
+        for (int frame = 0; frame < 20 && !shown; ++frame) {
+            glClearColor(0, 0, 1, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            SwapBuffers(dc);
+            PumpMessages();
+            shown = ScreenShows(kLeft, kTop, 0, 0, 255) && ScreenShows(kLeft + 159, kTop + 119, 0, 0, 255);
+            if (!shown) usleep(20000);
+        }
+        EXPECT_TRUE(shown) << "the window's frame is on the screen";
+        EXPECT_FALSE(ScreenShows(kLeft + 160, kTop + 119, 0, 0, 255) && ScreenShows(kLeft - 1, kTop, 0, 0, 255))
+            << "the window is no larger than asked";
         Close();
     }
 }
