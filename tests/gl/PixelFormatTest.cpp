@@ -8,7 +8,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -94,24 +93,25 @@ bool NearerQuadStaysInFront() {
 constexpr int kLeft = 40;
 constexpr int kTop = 30;
 
-// Whether the X screen shows the colour (r, g, b) at (x, y); true where there is no X screen to
-// read (a Wayland desktop places windows itself).
-bool ScreenShows(int x, int y, int r, int g, int b) {
+// The colour the X screen shows at (x, y) as 0xRRGGBB; -1 where there is no X screen to read
+// (a Wayland desktop places windows itself).
+long ScreenAt(int x, int y) {
     Display* display = XOpenDisplay(nullptr);
-    if (!display) return true;
+    if (!display) return -1;
     XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
-    bool shows = false;
+    long rgb = 0;
     if (image) {
         XColor color{};
         color.pixel = XGetPixel(image, 0, 0);
         XQueryColor(display, DefaultColormap(display, DefaultScreen(display)), &color);
-        shows = std::abs((color.red >> 8) - r) <= 8 && std::abs((color.green >> 8) - g) <= 8 &&
-                std::abs((color.blue >> 8) - b) <= 8;
+        rgb = long(color.red >> 8) << 16 | long(color.green >> 8) << 8 | long(color.blue >> 8);
         XDestroyImage(image);
     }
     XCloseDisplay(display);
-    return shows;
+    return rgb;
 }
+
+constexpr long kBlue = 0x0000FF;
 
 // Keeps the context that was current (another test's window) and makes it current again.
 class PixelFormatTest : public ::testing::Test {
@@ -198,19 +198,21 @@ TEST_F(PixelFormatTest, AWindowHasADepthBufferOnlyWhenItsFormatAsksForOne) {
 
         // The window (made again for a depth buffer) shows its frames where the program put it,
         // at its size.
-        glViewport(0, 0, 160, 120);
-        bool shown = false;
-        for (int frame = 0; frame < 20 && !shown; ++frame) {
-            glClearColor(0, 0, 1, 1);
-            glClear(GL_COLOR_BUFFER_BIT);
-            SwapBuffers(dc);
-            PumpMessages();
-            shown = ScreenShows(kLeft, kTop, 0, 0, 255) && ScreenShows(kLeft + 159, kTop + 119, 0, 0, 255);
-            if (!shown) usleep(20000);
+        if (ScreenAt(0, 0) >= 0) {
+            glViewport(0, 0, 160, 120);
+            bool shown = false;
+            for (int frame = 0; frame < 20 && !shown; ++frame) {
+                glClearColor(0, 0, 1, 1);
+                glClear(GL_COLOR_BUFFER_BIT);
+                SwapBuffers(dc);
+                PumpMessages();
+                shown = ScreenAt(kLeft, kTop) == kBlue && ScreenAt(kLeft + 159, kTop + 119) == kBlue;
+                if (!shown) usleep(20000);
+            }
+            EXPECT_TRUE(shown) << "the window's frame is on the screen";
+            EXPECT_NE(ScreenAt(kLeft + 160, kTop), kBlue) << "the window is no wider than asked";
+            EXPECT_NE(ScreenAt(kLeft, kTop + 120), kBlue) << "the window is no taller than asked";
         }
-        EXPECT_TRUE(shown) << "the window's frame is on the screen";
-        EXPECT_FALSE(ScreenShows(kLeft + 160, kTop + 119, 0, 0, 255) && ScreenShows(kLeft - 1, kTop, 0, 0, 255))
-            << "the window is no larger than asked";
         Close();
     }
 }
