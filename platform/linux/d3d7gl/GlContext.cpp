@@ -47,10 +47,9 @@ bool GlContext::Start(std::string* failure) {
     }
     SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
     SDL_GLContext previous = SDL_GL_GetCurrentContext();
-    // The attributes of the program's windows, so that the context can be current on them too.
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    // The buffers of the program's windows as made (no depth buffer: the device draws into
+    // framebuffer objects), so that the context can be current on them too.
+    platform::SetWindowGLAttributes(0);
     hidden_ = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!hidden_) {
         *failure = SDL_GetError();

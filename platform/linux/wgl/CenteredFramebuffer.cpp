@@ -34,7 +34,7 @@ bool CenteredFramebuffer::LoadEntryPoints() {
     return loaded;
 }
 
-void CenteredFramebuffer::Follow(SDL_Window* window, int pictureWidth, int pictureHeight) {
+void CenteredFramebuffer::Follow(SDL_Window* window, int pictureWidth, int pictureHeight, int depthBits) {
     int windowWidth = 0, windowHeight = 0;
     SDL_GL_GetDrawableSize(window, &windowWidth, &windowHeight);
     bool needed = pictureWidth > 0 && pictureHeight > 0 &&
@@ -43,7 +43,7 @@ void CenteredFramebuffer::Follow(SDL_Window* window, int pictureWidth, int pictu
         Release();
         return;
     }
-    if (framebuffer && width == pictureWidth && height == pictureHeight) {
+    if (framebuffer && width == pictureWidth && height == pictureHeight && depth == depthBits) {
         bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
         return;
     }
@@ -51,18 +51,23 @@ void CenteredFramebuffer::Follow(SDL_Window* window, int pictureWidth, int pictu
     if (!LoadEntryPoints()) return;
     width = pictureWidth;
     height = pictureHeight;
+    depth = depthBits;
     genFramebuffers(1, &framebuffer);
     genRenderbuffers(1, &colorBuffer);
-    genRenderbuffers(1, &depthBuffer);
     bindRenderbuffer(GL_RENDERBUFFER, colorBuffer);
     // No alpha, like the window's own buffer: blending with destination alpha sees 1.
     renderbufferStorage(GL_RENDERBUFFER, GL_RGB8, width, height);
-    bindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
-    renderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, width, height);
+    // A depth buffer only where the window's format has one, of the size it asked for.
+    if (depth > 0) {
+        genRenderbuffers(1, &depthBuffer);
+        bindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
+        renderbufferStorage(GL_RENDERBUFFER, depth > 16 ? GL_DEPTH_COMPONENT24 : GL_DEPTH_COMPONENT16, width,
+                            height);
+    }
     bindRenderbuffer(GL_RENDERBUFFER, 0);
     bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer);
-    framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthBuffer);
+    if (depthBuffer) framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthBuffer);
 }
 
 void CenteredFramebuffer::CopyToWindow(SDL_Window* window) {
@@ -91,9 +96,9 @@ void CenteredFramebuffer::Release() {
     bindFramebuffer(GL_FRAMEBUFFER, 0);
     deleteFramebuffers(1, &framebuffer);
     deleteRenderbuffers(1, &colorBuffer);
-    deleteRenderbuffers(1, &depthBuffer);
+    if (depthBuffer) deleteRenderbuffers(1, &depthBuffer);
     framebuffer = colorBuffer = depthBuffer = 0;
-    width = height = 0;
+    width = height = depth = 0;
 }
 
 } // namespace platform

@@ -11,7 +11,9 @@ namespace platform {
 class CenteredFramebuffer {
 public:
     // Binds the offscreen framebuffer when the window needs one, or the window's own otherwise.
-    void Follow(SDL_Window* window, int pictureWidth, int pictureHeight);
+    // The offscreen one has a depth buffer of depthBits (16 or 24) as the window's format asked,
+    // or none for 0.
+    void Follow(SDL_Window* window, int pictureWidth, int pictureHeight, int depthBits);
     // Copies the picture to the middle of the window's back buffer; call right before the swap.
     void CopyToWindow(SDL_Window* window);
     void Release();
@@ -24,6 +26,7 @@ private:
     GLuint depthBuffer = 0;
     int width = 0;
     int height = 0;
+    int depth = 0;
 };
 
 } // namespace platform

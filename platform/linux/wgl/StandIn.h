@@ -33,9 +33,17 @@ struct PlatformGLContext;
 typedef PlatformGLContext* HGLRC;
 typedef void (*PROC)();
 
+// The format closest to the request: its depth buffer as asked (none for cDepthBits 0), at the
+// screen's colour.
 int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* descriptor);
+// Set once per window, before its context is made; setting another format later fails.
 BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* descriptor);
+// Fills the descriptor of a format (the buffers the driver gave, for the window's own format once
+// a context was current on it) and returns how many formats there are; 0 for a bad format.
+int DescribePixelFormat(HDC dc, int format, UINT bytes, PIXELFORMATDESCRIPTOR* descriptor);
 HGLRC wglCreateContext(HDC dc);
+HGLRC wglGetCurrentContext();
+HDC wglGetCurrentDC();
 BOOL wglMakeCurrent(HDC dc, HGLRC context);
 BOOL wglDeleteContext(HGLRC context);
 // "wglSwapIntervalEXT" is answered only where the swap interval can really be set.

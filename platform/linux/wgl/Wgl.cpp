@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/linux/wgl/CenteredFramebuffer.h"
+#include "platform/linux/wgl/PixelFormats.h"
 #include "platform/linux/win32/PlatformWindow.h"
 
 struct PlatformGLContext {
@@ -25,6 +26,17 @@ bool SwapIntervalWorks() {
     return SDL_GL_SetSwapInterval(SDL_GL_GetSwapInterval()) == 0;
 }
 
+// Notes the buffers the driver gave the window, read from its own framebuffer (bound now).
+void NoteBuffers(HWND window) {
+    GLint red = 0, green = 0, blue = 0, depth = 0;
+    glGetIntegerv(GL_RED_BITS, &red);
+    glGetIntegerv(GL_GREEN_BITS, &green);
+    glGetIntegerv(GL_BLUE_BITS, &blue);
+    glGetIntegerv(GL_DEPTH_BITS, &depth);
+    window->gotColorBits = red + green + blue;
+    window->gotDepthBits = depth;
+}
+
 } // namespace
 
 namespace platform {
@@ -35,25 +47,67 @@ HWND CurrentGLWindow() { return g_current && IsWindow(g_currentWindow) ? g_curre
 int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* descriptor) {
     if (!dc || !IsWindow(dc->window) || !descriptor) return 0;
     if (descriptor->iPixelType != PFD_TYPE_RGBA) return 0;
-    // Every window is made with one double-buffered RGB format with a 16-bit depth buffer,
-    // which serves every request the engine makes.
-    return 1;
+    return platform::FormatWithDepthBits(descriptor->cDepthBits);
 }
 
 BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*) {
-    return dc && IsWindow(dc->window) && format == 1 ? TRUE : FALSE;
+    if (!dc || !IsWindow(dc->window)) return FALSE;
+    int depthBits = platform::DepthBitsOfFormat(format);
+    if (depthBits < 0) return FALSE;
+    HWND window = dc->window;
+    if (window->pixelFormat) return window->pixelFormat == format ? TRUE : FALSE;
+    if (window->depthBits != depthBits) {
+        bool current = g_current && g_currentWindow == window;
+        if (!platform::RemakeWindow(window, depthBits)) return FALSE;
+        // Destroying the old SDL window left no context current.
+        if (current) {
+            SDL_GL_MakeCurrent(window->sdl, g_current->context);
+            g_current->picture.Follow(window->sdl, window->clientWidth, window->clientHeight, depthBits);
+        }
+    }
+    window->pixelFormat = format;
+    return TRUE;
+}
+
+int DescribePixelFormat(HDC dc, int format, UINT bytes, PIXELFORMATDESCRIPTOR* descriptor) {
+    if (!dc || !IsWindow(dc->window)) return 0;
+    if (!descriptor) return platform::kPixelFormatCount;
+    int depthBits = platform::DepthBitsOfFormat(format);
+    if (depthBits < 0 || bytes < sizeof(PIXELFORMATDESCRIPTOR)) return 0;
+    HWND window = dc->window;
+    int colorBits = platform::ScreenColorBits();
+    if (format == window->pixelFormat && window->gotDepthBits >= 0) {
+        colorBits = window->gotColorBits;
+        depthBits = window->gotDepthBits;
+    }
+    *descriptor = PIXELFORMATDESCRIPTOR{};
+    descriptor->nSize = sizeof(PIXELFORMATDESCRIPTOR);
+    descriptor->nVersion = 1;
+    descriptor->dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    descriptor->iPixelType = PFD_TYPE_RGBA;
+    descriptor->cColorBits = BYTE(colorBits);
+    descriptor->cDepthBits = BYTE(depthBits);
+    descriptor->iLayerType = PFD_MAIN_PLANE;
+    return platform::kPixelFormatCount;
 }
 
 HGLRC wglCreateContext(HDC dc) {
     if (!dc || !IsWindow(dc->window)) return nullptr;
     SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
     SDL_GLContext previous = SDL_GL_GetCurrentContext();
+    // SDL picks the context's configuration from the attributes in force, which another window
+    // made since may have changed: the window's own again.
+    platform::SetWindowGLAttributes(dc->window->depthBits);
     SDL_GLContext context = SDL_GL_CreateContext(dc->window->sdl);
     if (!context) return nullptr;
     // Creating a context does not make it current.
     SDL_GL_MakeCurrent(previousWindow, previous);
     return new PlatformGLContext{context, {}};
 }
+
+HGLRC wglGetCurrentContext() { return g_current; }
+
+HDC wglGetCurrentDC() { return g_current && IsWindow(g_currentWindow) ? &g_currentWindow->dc : nullptr; }
 
 BOOL wglMakeCurrent(HDC dc, HGLRC context) {
     if (!context) {
@@ -65,8 +119,10 @@ BOOL wglMakeCurrent(HDC dc, HGLRC context) {
     if (!dc || !IsWindow(dc->window)) return FALSE;
     if (SDL_GL_MakeCurrent(dc->window->sdl, context->context) != 0) return FALSE;
     g_current = context;
-    g_currentWindow = dc->window;
-    context->picture.Follow(dc->window->sdl, dc->window->clientWidth, dc->window->clientHeight);
+    HWND window = dc->window;
+    g_currentWindow = window;
+    if (window->gotDepthBits < 0 && !context->picture.Active()) NoteBuffers(window);
+    context->picture.Follow(window->sdl, window->clientWidth, window->clientHeight, window->depthBits);
     return TRUE;
 }
 
@@ -102,6 +158,6 @@ BOOL SwapBuffers(HDC dc) {
     SDL_GL_SwapWindow(window->sdl);
     // The window may have changed size (full screen came or went) since the last frame.
     if (current)
-        g_current->picture.Follow(window->sdl, window->clientWidth, window->clientHeight);
+        g_current->picture.Follow(window->sdl, window->clientWidth, window->clientHeight, window->depthBits);
     return TRUE;
 }

@@ -31,6 +31,15 @@ struct PlatformWindow {
     // The software device presents into SDL's window surface, which then holds the black border
     // and the last frame presented: exposed parts are painted again from it.
     bool presentsSurface = false;
+    // The pixel format the program set (0: none yet), and the depth buffer the SDL window's
+    // OpenGL side was made with (0: none). A window's buffers are fixed when its SDL window is
+    // made (X11 picks its visual then), so a format with other buffers makes it again.
+    int pixelFormat = 0;
+    int depthBits = 0;
+    // The buffers the driver gave, read the first time a context was current on the window;
+    // -1 until then.
+    int gotColorBits = -1;
+    int gotDepthBits = -1;
     PlatformDeviceContext dc{this};
 };
 
@@ -66,6 +75,18 @@ SDL_Point WindowToClient(HWND hwnd, int x, int y);
 // Whether a window manager runs on the window's display: on X11 EWMH's supporting-window check;
 // a Wayland compositor always is one.
 bool WindowManagerRunning(SDL_Window* window);
+
+// Sets SDL's OpenGL attributes for the SDL windows and contexts made next: double-buffered RGB
+// at the screen's full colour, and a depth buffer of at least depthBits, none for 0.
+void SetWindowGLAttributes(int depthBits);
+
+// The red, green and blue bits of the screen's pixels (24 on most screens, 16 on a 16-bit one).
+int ScreenColorBits();
+
+// Makes the window's SDL window again with an OpenGL side of that depth buffer, keeping what the
+// program set (title, place, size, style, visibility). False, the window left as it was, when
+// SDL cannot make it.
+bool RemakeWindow(HWND hwnd, int depthBits);
 
 // Asks a window manager to place the window's client area, not its frame, where the program
 // puts it.

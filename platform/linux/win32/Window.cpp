@@ -38,9 +38,37 @@ void LimitWindowSize(SDL_Window* sdl, SDL_Point least, SDL_Point most) {
     SDL_SetWindowMaximumSize(sdl, most.x, most.y);
 }
 
+// A hidden SDL window that can carry an OpenGL context with that depth buffer (none for 0); the
+// software device draws into its surface instead.
+SDL_Window* MakeSdlWindow(const char* title, int x, int y, int width, int height, int depthBits) {
+    platform::SetWindowGLAttributes(depthBits);
+    return SDL_CreateWindow(title, x, y, std::max(1, width), std::max(1, height),
+                            SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+}
+
 } // namespace
 
 namespace platform {
+
+bool RemakeWindow(HWND hwnd, int depthBits) {
+    SDL_Window* made = MakeSdlWindow(hwnd->title.c_str(), hwnd->x, hwnd->y, hwnd->clientWidth,
+                                     hwnd->clientHeight, depthBits);
+    if (!made) return false;
+    SDL_Window* old = hwnd->sdl;
+    bool hadFocus = SDL_GetKeyboardFocus() == old;
+    hwnd->sdl = made;
+    hwnd->depthBits = depthBits;
+    hwnd->gotColorBits = hwnd->gotDepthBits = -1;
+    PlaceClientAreaExactly(made);
+    // The old window goes first: it may hold the display's mode and the full screen, which the
+    // new one then takes.
+    SDL_DestroyWindow(old);
+    if (hwnd->visible) {
+        ApplyWindowState(hwnd);
+        if (hadFocus && !hwnd->minimized) SDL_RaiseWindow(made);
+    }
+    return true;
+}
 
 HWND FindWindowBySdlId(Uint32 id) {
     for (HWND hwnd : LiveWindows()) {
@@ -146,12 +174,8 @@ HWND CreateWindowExA(DWORD, const char* className, const char* title, DWORD styl
     auto found = Classes().find(className);
     if (found == Classes().end() || !platform::EnsureVideo()) return nullptr;
 
-    // Every window can carry an OpenGL context; the software device draws into its surface.
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-    SDL_Window* sdl = SDL_CreateWindow(title ? title : "", x, y, std::max(1, width), std::max(1, height),
-                                       SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    // Made without a depth buffer: a pixel format that asks for one makes the window again.
+    SDL_Window* sdl = MakeSdlWindow(title ? title : "", x, y, width, height, 0);
     if (!sdl) return nullptr;
 
     HWND hwnd = new PlatformWindow;
