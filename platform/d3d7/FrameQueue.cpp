@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/d3d7/TestHooks.h"
+#include "platform/d3d7/Workers.h"
 
 namespace d3d7 {
 
@@ -36,7 +37,12 @@ public:
     Ticket Enqueue(std::function<void()> work) {
         std::unique_lock<std::mutex> lock(mutex_);
         if (!thread_.joinable()) thread_ = std::thread([this] { Loop(); });
-        done_.wait(lock, [&] { return waiting_.size() < MostWaiting; });
+        while (waiting_.size() >= MostWaiting) {
+            const Ticket oldest = issued_ - waiting_.size() + 1;
+            lock.unlock();
+            WaitFor(oldest);
+            lock.lock();
+        }
         const Ticket ticket = ++issued_;
         waiting_.push_back(std::move(work));
         wake_.notify_one();
@@ -45,10 +51,10 @@ public:
 
     bool Done(Ticket ticket) const { return finished_.load(std::memory_order_acquire) >= ticket; }
 
+    // The waiting thread lends a hand with the device's drawing meanwhile.
     void WaitFor(Ticket ticket) {
-        if (Done(ticket)) return;
-        std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [&] { return Done(ticket); });
+        while (!Done(ticket))
+            if (!HelpWithJobs()) WaitForJobs([&] { return Done(ticket); });
     }
 
     Ticket Issued() {
@@ -70,12 +76,12 @@ private:
             lock.lock();
             waiting_.pop_front();
             finished_.store(finished_.load() + 1, std::memory_order_release);
-            done_.notify_all();
+            NudgeHelpers();
         }
     }
 
     std::mutex mutex_;
-    std::condition_variable wake_, done_;
+    std::condition_variable wake_;
     std::deque<std::function<void()>> waiting_; // the front is the piece being done
     Ticket issued_ = 0;
     std::atomic<Ticket> finished_{0};

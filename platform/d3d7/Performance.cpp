@@ -66,6 +66,11 @@ constexpr std::chrono::microseconds WorkerSpin{1000}, CallerSpin{200};
 // counter, and report back when the batch is done. One batch at a time: callers queue on
 // batchMutex_. The counts that threads wait on are atomic so that they can be watched without
 // the lock; they change under it, so that the condition variables miss no change.
+//
+// With frames queued the batches come from the device's thread, and the program's thread helps
+// with them whenever it waits for the device (Help): it stands in for one worker, so that the
+// threads busy at any time are no more than the cores. More would take turns on the cores, and
+// a band of rows left behind by one that lost its turn would hold the whole frame up.
 class Pool {
 public:
     ~Pool() { Resize(0); }
@@ -82,7 +87,8 @@ public:
             for (int i = 0; i < count; ++i) job(i);
             return;
         }
-        if (int(threads_.size()) != threads - 1) Resize(threads - 1);
+        const int workers = std::max(0, threads - 1 - (QueuedFrames() > 0 ? 1 : 0));
+        if (int(threads_.size()) != workers) Resize(workers);
         {
             std::lock_guard<std::mutex> lock(mutex_);
             job_ = &job;
@@ -92,6 +98,7 @@ public:
             ++generation_;
         }
         wake_.notify_all();
+        helpers_.notify_all();
         Work(job, count);
         SpinWhile([&] { return running_.load() != 0; }, CallerSpin);
         std::unique_lock<std::mutex> lock(mutex_);
@@ -99,7 +106,35 @@ public:
         job_ = nullptr;
     }
 
+    bool Help() {
+        const std::function<void(int)>* job;
+        int count;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!JobsLeft()) return false;
+            job = job_;
+            count = count_;
+            ++running_;
+        }
+        Work(*job, count);
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (--running_ == 0) done_.notify_one();
+        return true;
+    }
+
+    void WaitForJobs(const std::function<bool()>& stop) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        helpers_.wait(lock, [&] { return JobsLeft() || stop(); });
+    }
+
+    void Nudge() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        helpers_.notify_all();
+    }
+
 private:
+    bool JobsLeft() const { return job_ && next_.load() < count_; }
+
     void Work(const std::function<void(int)>& job, int count) {
         for (int i = next_.fetch_add(1); i < count; i = next_.fetch_add(1)) job(i);
     }
@@ -141,7 +176,7 @@ private:
 
     std::mutex batchMutex_;
     std::mutex mutex_;
-    std::condition_variable wake_, done_;
+    std::condition_variable wake_, done_, helpers_;
     std::vector<std::thread> threads_;
     const std::function<void(int)>* job_ = nullptr;
     int count_ = 0;
@@ -176,5 +211,11 @@ void SetCacheBytes(long bytes) { g_cacheSetting.store(bytes < 0 ? 0 : bytes); }
 long CacheBytes() { return g_cacheSetting.load(); }
 
 void RunJobs(int count, const std::function<void(int)>& job) { ThePool().Run(count, job); }
+
+bool HelpWithJobs() { return ThePool().Help(); }
+
+void WaitForJobs(const std::function<bool()>& stop) { ThePool().WaitForJobs(stop); }
+
+void NudgeHelpers() { ThePool().Nudge(); }
 
 } // namespace d3d7

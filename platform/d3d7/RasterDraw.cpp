@@ -750,6 +750,31 @@ bool AsRectangle(const SnappedQuad& q, const ScreenVertex* v, bool textured, Rec
     return true;
 }
 
+// The quad as the engine's sprite batch writes it: (left, top) (right, top) (left, bottom), then
+// (right, top) (right, bottom) (left, bottom), u following x and v following y, one colour. Its
+// two triangles always meet on a diagonal, so the rectangle is read off vertices 0, 1 and 2,
+// snapped as SnapQuad snaps them: the same rectangle AsRectangle finds, without searching the six
+// vertices for their sides. False for any other quad (or a NaN), which goes the general way.
+bool SpriteRectangle(const ScreenVertex* v, int tw, int th, bool textured, Rect* out) {
+    const bool order = v[2].x == v[0].x && v[5].x == v[0].x && v[3].x == v[1].x && v[4].x == v[1].x &&
+                       v[1].y == v[0].y && v[3].y == v[0].y && v[4].y == v[2].y && v[5].y == v[2].y &&
+                       v[2].u == v[0].u && v[5].u == v[0].u && v[3].u == v[1].u && v[4].u == v[1].u &&
+                       v[1].v == v[0].v && v[3].v == v[0].v && v[4].v == v[2].v && v[5].v == v[2].v;
+    if (!order) return false;
+    for (int i = 1; i < 6; ++i)
+        if (v[i].diffuse != v[0].diffuse) return false;
+    const int32_t x0 = ToFixed(v[0].x), x1 = ToFixed(v[1].x), y0 = ToFixed(v[0].y), y1 = ToFixed(v[2].y);
+    if (x0 == x1 || y0 == y1) return false;
+    const bool highX = x1 > x0, highY = y1 > y0;
+    *out = Rect{highX ? x0 : x1, highX ? x1 : x0, highY ? y0 : y1, highY ? y1 : y0, 0, 0, 0, 0, v[0].diffuse, false};
+    if (textured) {
+        const int64_t u0 = ToTexel(v[0].u, tw), u1 = ToTexel(v[1].u, tw);
+        const int64_t v0 = ToTexel(v[0].v, th), v1 = ToTexel(v[2].v, th);
+        SetTextureEdges(highX ? u0 : u1, highX ? u1 : u0, highY ? v0 : v1, highY ? v1 : v0, out);
+    }
+    return true;
+}
+
 void RecordPrimitives(Entry& e, const Bands& bands, const ScreenVertex* vertices, int count, Topology topology) {
     const bool textured = e.info.bits != nullptr;
     const int tw = e.info.width, th = e.info.height;
@@ -789,7 +814,9 @@ void RecordPrimitives(Entry& e, const Bands& bands, const ScreenVertex* vertices
         const ScreenVertex* const given = vertices + 3 * k;
         Rect rect;
         bool isRect = false;
-        if (pairable && !strip && SnapQuad(given, tw, th, &quad)) {
+        if (pairable && !strip && SpriteRectangle(given, tw, th, textured, &rect)) {
+            isRect = true;
+        } else if (pairable && !strip && SnapQuad(given, tw, th, &quad)) {
             isRect = AsRectangle(quad, given, textured, &rect);
             if (!isRect)
                 for (int i = 0; i < 3; ++i)
