@@ -44,7 +44,7 @@ _quorrel_bench() {
     --json | --csv | --screenshot) _filedir; return ;;
     --chart | --frame-chart) _filedir png; return ;;
     --sprites | --frames | --warmup | --seed | --target-fps | --lose-device-every | --device-threads | \
-        --device-cache-kib | --threshold)
+        --device-cache-kib | --device-queue | --threshold)
         return
         ;;
     esac

@@ -69,8 +69,10 @@ std::string SoftwareDeviceDescription() {
                                  : set == d3d7::InstructionSet::Avx2 ? "AVX2"
                                                                      : "SSE2";
     const long cacheKib = d3d7::CacheBytes() / 1024;
+    const int queued = d3d7::QueuedFrames();
     return "Quorrel software device, " + std::to_string(threads) + " thread" + (threads == 1 ? "" : "s") +
-           ", " + instructionSet + (cacheKib > 0 ? ", bands for " + std::to_string(cacheKib) + " KiB" : "");
+           ", " + instructionSet + (cacheKib > 0 ? ", bands for " + std::to_string(cacheKib) + " KiB" : "") +
+           ", " + (queued == 0 ? std::string("nothing queued") : std::to_string(queued) + " frames queued");
 }
 
 // The pixel format the frames are drawn into.
@@ -291,6 +293,7 @@ RunResult Run(Session& session, const SceneChoice& choice, const RunSettings& se
             result.deviceThreads = options.deviceThreads;
             result.instructionSet = options.instructionSet;
             result.deviceCacheKib = options.deviceCacheKib;
+            result.deviceQueue = options.deviceQueue;
         }
     }
     result.driver = session.driver;

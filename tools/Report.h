@@ -38,6 +38,7 @@ struct RunResult {
     int deviceThreads = -1;
     std::string instructionSet;
     int deviceCacheKib = 0; // the cache the device's bands were sized for; 0 one band per thread
+    int deviceQueue = -1;   // frames the device may queue; -1 unknown (files from before the queue)
     std::string driver;     // the OpenGL version text (it names the driver); empty on DirectX
     FrameStats stats;
     std::vector<double> frameMs; // every measured frame, in order

@@ -35,6 +35,7 @@ Json RunJson(const RunResult& run) {
         settings["threads"] = run.deviceThreads;
         settings["instruction_set"] = run.instructionSet;
         settings["cache_kib"] = run.deviceCacheKib;
+        if (run.deviceQueue >= 0) settings["queued_frames"] = run.deviceQueue;
     }
     Json frames = Json::array();
     for (double ms : run.frameMs)
@@ -145,13 +146,15 @@ bool ReadRun(const Json& item, RunResult* run, Reader& read) {
     auto settings = item.find("device_settings");
     if (settings != item.end()) {
         if (!settings->is_object()) return read.Wrong("device_settings", "an object");
-        long long threads = -1, cacheKib = 0;
+        long long threads = -1, cacheKib = 0, queued = -1;
         if (!read.Text(*settings, "device", &run->directXDevice, false) ||
             !read.Text(*settings, "device_rule", &run->deviceRule, false) ||
             !read.Whole(*settings, "threads", 0, 1024, &threads, false) ||
             !read.Text(*settings, "instruction_set", &run->instructionSet, false) ||
-            !read.Whole(*settings, "cache_kib", 0, 1 << 20, &cacheKib, false))
+            !read.Whole(*settings, "cache_kib", 0, 1 << 20, &cacheKib, false) ||
+            !read.Whole(*settings, "queued_frames", 0, 2, &queued, false))
             return false;
+        run->deviceQueue = int(queued);
         run->deviceThreads = int(threads);
         run->deviceCacheKib = int(cacheKib);
         if (!run->directXDevice.empty() && run->directXDevice != "system" && run->directXDevice != "software" &&

@@ -25,15 +25,6 @@ constexpr size_t MostWaiting = 8;
 
 class Queue {
 public:
-    ~Queue() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stop_ = true;
-        }
-        wake_.notify_all();
-        if (thread_.joinable()) thread_.join();
-    }
-
     Ticket Enqueue(std::function<void()> work) {
         std::unique_lock<std::mutex> lock(mutex_);
         if (!thread_.joinable()) thread_ = std::thread([this] { Loop(); });
@@ -66,8 +57,7 @@ private:
     void Loop() {
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
-            wake_.wait(lock, [&] { return stop_ || !waiting_.empty(); });
-            if (waiting_.empty()) return; // stopping, nothing left
+            wake_.wait(lock, [&] { return !waiting_.empty(); });
             std::function<void()> work = std::move(waiting_.front());
             lock.unlock();
             if (const int delay = g_delayMs.load()) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
@@ -85,13 +75,14 @@ private:
     std::deque<std::function<void()>> waiting_; // the front is the piece being done
     Ticket issued_ = 0;
     std::atomic<Ticket> finished_{0};
-    bool stop_ = false;
     std::thread thread_;
 };
 
+// Never destroyed: its thread may sleep on it while the process ends, and a program that ends
+// releases its devices first, which waits for their work.
 Queue& TheQueue() {
-    static Queue queue;
-    return queue;
+    static Queue* queue = new Queue;
+    return *queue;
 }
 
 } // namespace

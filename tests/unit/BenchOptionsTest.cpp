@@ -64,6 +64,8 @@ TEST(BenchOptions, EveryOptionIsRead) {
     EXPECT_EQ(Parse({"--instruction-set=sse2"}).instructionSet, "sse2");
     EXPECT_EQ(Parse({}).deviceCacheKib, 0);
     EXPECT_EQ(Parse({"--device-cache-kib", "512"}).deviceCacheKib, 512);
+    EXPECT_EQ(Parse({}).deviceQueue, 2);
+    EXPECT_EQ(Parse({"--device-queue", "0"}).deviceQueue, 0);
     EXPECT_EQ(Parse({}).directXDevice, "") << "the system's default device";
     EXPECT_EQ(Parse({"--device", "system"}).directXDevice, "system");
     EXPECT_EQ(Parse({"--device", "opengl"}).directXDevice, "opengl");
@@ -147,6 +149,8 @@ TEST(BenchOptions, BadOptionsAndValuesGetOneLineNamingTheOption) {
         {{"--instruction-set", "neon"}, "--instruction-set"},
         {{"--device-cache-kib", "-1"}, "--device-cache-kib"},
         {{"--device-cache-kib", "512k"}, "--device-cache-kib"},
+        {{"--device-queue", "3"}, "--device-queue"},
+        {{"--device-queue", "-1"}, "--device-queue"},
         {{"--device", "hal"}, "--device"},
         {{"--device", "System"}, "--device"},
         {{"--device"}, "--device"},
