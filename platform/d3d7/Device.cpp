@@ -226,6 +226,8 @@ void Device::Flush() {
         used_.clear();
         return;
     }
+    // A window's frame still waiting in the target's memory is shown before it is drawn over.
+    owner_->Owner()->Presentations().ShowFrom(target_);
     DrawList* list = recorded_.release();
     {
         std::lock_guard<std::mutex> lock(spareMutex_);

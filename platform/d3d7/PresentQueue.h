@@ -1,10 +1,11 @@
 #pragma once
 // Frames presented (flipped, or blitted to a window) and not yet shown. A frame is shown on the
-// program's thread, the one that owns the window, once the device's thread has drawn it: at the
-// next present when frames are queued (QueuedFrames() 2), so that showing one frame overlaps the
-// drawing of the next, or before the present returns. Only platform/d3d7 sees this.
+// program's thread, the one that owns the window, once the device's thread has drawn it: with
+// frames queued (QueuedFrames() 2) a flipped frame at the next flip, so that showing one frame
+// overlaps the drawing of the next, and a window's frame when the next frame's drawing is handed
+// over (its back buffer is drawn into again then); with fewer, before the present returns. Only
+// platform/d3d7 sees this.
 #include <deque>
-#include <vector>
 
 #include "platform/shared/DirectDraw.h"
 #include "platform/d3d7/FrameQueue.h"
@@ -17,10 +18,13 @@ public:
     // Shows rectangle source of image at client point (x, y) of window once the work up to ready
     // is done; image's memory must hold the frame until then (a flip chain's front buffer).
     void Add(HWND window, const PixelBuffer& image, const RECT& source, int x, int y, Ticket ready);
-    // The same for memory the program goes on drawing into (a window's back buffer): the device's
-    // thread copies the rectangle after the work handed over before it. Returns the copy's ticket
-    // (0 when the frame was shown at once).
-    Ticket AddCopy(HWND window, const PixelBuffer& image, const RECT& source, int x, int y);
+    // The same for memory the program goes on drawing into (a window's back buffer, known by its
+    // owner): the frame waits there, and is shown at the latest when ShowFrom(owner) says that
+    // work is about to change that memory.
+    void AddFrom(const void* owner, HWND window, const PixelBuffer& image, const RECT& source, int x, int y,
+                 Ticket ready);
+    // Shows every frame waiting in owner's memory (and the frames before them).
+    void ShowFrom(const void* owner);
     // Shows the oldest frames, waiting for their drawing, until at most keep are left.
     void ShowAllBut(size_t keep);
     // Shows the frames already drawn, in order; true when none is left to show.
@@ -33,13 +37,12 @@ private:
         RECT source;
         int x, y;
         Ticket ready;
-        std::vector<uint8_t> copy; // the image's memory, for a copied frame
+        const void* owner; // the memory's owner, for a frame in memory drawn into again
     };
     void Show(Frame& frame);
     void Limit();
 
     std::deque<Frame> frames_;
-    std::vector<std::vector<uint8_t>> spare_; // copies' memory, kept for the next frames
 };
 
 } // namespace d3d7

@@ -330,7 +330,7 @@ HRESULT Surface::Blt(RECT* destRect, IDirectDrawSurface7* sourceInterface, RECT*
         POINT corner{dest.left, dest.top};
         ScreenToClient(window, &corner);
         if (PixelStore* store = source->Store()) store->Show(window, *source, from, corner.x, corner.y);
-        else source->Used(owner_->Presentations().AddCopy(window, source->Buffer(), from, corner.x, corner.y));
+        else owner_->Presentations().AddFrom(source, window, source->Buffer(), from, corner.x, corner.y, source->lastUse_);
         return DD_OK;
     }
 
@@ -415,6 +415,7 @@ void Surface::Settle() {
     owner_->FlushDevices();
     WaitFor(lastUse_);
     if (kind_ == SurfaceKind::Primary) owner_->Presentations().ShowAllBut(0);
+    else owner_->Presentations().ShowFrom(this); // a window's frame waiting in this memory
 }
 
 HRESULT Surface::GetFlipStatus(DWORD flags) {
