@@ -226,8 +226,10 @@ void Device::Flush() {
         used_.clear();
         return;
     }
-    // A window's frame still waiting in the target's memory is shown before it is drawn over.
-    owner_->Owner()->Presentations().ShowFrom(target_);
+    // A window's frame still waiting in the target's memory is taken out before it is drawn over;
+    // the window system shows it while the device draws.
+    PresentQueue& presentations = owner_->Owner()->Presentations();
+    presentations.CopyFrom(target_);
     DrawList* list = recorded_.release();
     {
         std::lock_guard<std::mutex> lock(spareMutex_);
@@ -247,6 +249,7 @@ void Device::Flush() {
     target_->Used(ticket);
     for (Surface* surface : used_) surface->Used(ticket);
     used_.clear();
+    presentations.FinishCopied();
 }
 
 void Device::Record(const PixelBuffer& target, const RasterState& state, Topology topology,

@@ -20,11 +20,21 @@ void PresentQueue::AddFrom(const void* owner, HWND window, const PixelBuffer& im
 }
 
 void PresentQueue::ShowFrom(const void* owner) {
+    CopyFrom(owner);
+    FinishCopied();
+}
+
+void PresentQueue::CopyFrom(const void* owner) {
     size_t last = 0;
     for (size_t i = 0; i < frames_.size(); ++i)
         if (frames_[i].owner == owner) last = i + 1;
-    ShowAllBut(frames_.size() - last);
+    for (; last > 0; --last) {
+        WaitFor(frames_.front().ready);
+        Show(frames_.front(), last > 1);
+    }
 }
+
+void PresentQueue::FinishCopied() { FinishShowing(); }
 
 void PresentQueue::Limit() {
     // One frame may wait to be shown when two are queued: the one the device is drawing.
@@ -43,9 +53,12 @@ bool PresentQueue::ShowDrawn() {
     return frames_.empty();
 }
 
-void PresentQueue::Show(Frame& frame) {
+void PresentQueue::Show(Frame& frame, bool finish) {
     // A window closed in the meantime has nothing to show the frame in.
-    if (IsWindow(frame.window)) Present(frame.window, frame.image, frame.source, frame.x, frame.y);
+    if (IsWindow(frame.window)) {
+        CopyToWindow(frame.window, frame.image, frame.source, frame.x, frame.y);
+        if (finish) FinishShowing();
+    }
     frames_.pop_front();
 }
 

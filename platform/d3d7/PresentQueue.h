@@ -23,8 +23,12 @@ public:
     // work is about to change that memory.
     void AddFrom(const void* owner, HWND window, const PixelBuffer& image, const RECT& source, int x, int y,
                  Ticket ready);
-    // Shows every frame waiting in owner's memory (and the frames before them).
+    // Shows every frame waiting in owner's memory (and the frames before them). In two steps
+    // when work is about to be handed over: CopyFrom takes the frames out of owner's memory,
+    // FinishCopied, once the work is handed over, has the window system show them.
     void ShowFrom(const void* owner);
+    void CopyFrom(const void* owner);
+    void FinishCopied();
     // Shows the oldest frames, waiting for their drawing, until at most keep are left.
     void ShowAllBut(size_t keep);
     // Shows the frames already drawn, in order; true when none is left to show.
@@ -39,7 +43,7 @@ private:
         Ticket ready;
         const void* owner; // the memory's owner, for a frame in memory drawn into again
     };
-    void Show(Frame& frame);
+    void Show(Frame& frame, bool finish = true);
     void Limit();
 
     std::deque<Frame> frames_;

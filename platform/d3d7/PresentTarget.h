@@ -15,6 +15,11 @@ class Surface;
 // Shows the rectangle source of image with its top-left corner at the client point (x, y) of
 // the window, clipped to the client area, converting to the window's format.
 void Present(HWND window, const PixelBuffer& image, const RECT& source, int x, int y);
+// Present in two steps, for a frame whose memory is about to be drawn over: CopyToWindow takes
+// the picture into the window's own memory, and FinishShowing, called next on the same thread
+// before anything else reaches the window system, has the window system show it.
+void CopyToWindow(HWND window, const PixelBuffer& image, const RECT& source, int x, int y);
+void FinishShowing();
 // Fills a rectangle of the window's client area with a colour (0xAARRGGBB).
 void PresentFill(HWND window, const RECT& area, uint32_t argb);
 

@@ -213,7 +213,18 @@ void UpdateRows(HWND window, const SDL_Surface* surface, const SDL_Rect& visible
 
 } // namespace
 
-void Present(HWND window, const PixelBuffer& image, const RECT& source, int x, int y) {
+namespace {
+// The rows copied into a window's surface and not yet handed to the window system.
+struct Copied {
+    HWND window = nullptr;
+    SDL_Surface* surface = nullptr;
+    SDL_Rect visible{};
+};
+Copied g_copied;
+} // namespace
+
+void CopyToWindow(HWND window, const PixelBuffer& image, const RECT& source, int x, int y) {
+    FinishShowing();
     SDL_Point offset{0, 0};
     SDL_Surface* surface = PrepareSurface(window, &offset);
     if (!surface) return;
@@ -240,10 +251,23 @@ void Present(HWND window, const PixelBuffer& image, const RECT& source, int x, i
         _mm_sfence();
     });
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    UpdateRows(window, surface, visible);
+    g_copied = Copied{window, surface, visible};
+}
+
+void FinishShowing() {
+    if (!g_copied.window) return;
+    const Copied copied = g_copied;
+    g_copied = Copied{};
+    UpdateRows(copied.window, copied.surface, copied.visible);
+}
+
+void Present(HWND window, const PixelBuffer& image, const RECT& source, int x, int y) {
+    CopyToWindow(window, image, source, x, y);
+    FinishShowing();
 }
 
 void PresentFill(HWND window, const RECT& area, uint32_t argb) {
+    FinishShowing();
     SDL_Point offset{0, 0};
     SDL_Surface* surface = PrepareSurface(window, &offset);
     if (!surface) return;

@@ -73,6 +73,13 @@ void Present(HWND window, const PixelBuffer& image, const RECT& source, int x, i
     ReleaseDC(window, dc);
 }
 
+// GDI takes the picture and shows it in one call.
+void CopyToWindow(HWND window, const PixelBuffer& image, const RECT& source, int x, int y) {
+    Present(window, image, source, x, y);
+}
+
+void FinishShowing() {}
+
 void PresentFill(HWND window, const RECT& area, uint32_t argb) {
     HDC dc = GetDC(window);
     if (!dc) return;
