@@ -159,6 +159,11 @@ TEST(SoftwareDeviceGdi, AWindowedFrameAppearsInTheWindowAndInTheSurfacesDeviceCo
     ClientToScreen(display.window, &corner);
     RECT onScreen{corner.x, corner.y, corner.x + kWidth, corner.y + kHeight};
     ASSERT_EQ(display.primary->Blt(&onScreen, display.back, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    // With frames queued the frame shows at the next present, or once the program asks whether
+    // the blit is done and it is.
+    HRESULT status;
+    while ((status = display.primary->GetBltStatus(DDGBS_ISBLTDONE)) == DDERR_WASSTILLDRAWING) Sleep(1);
+    ASSERT_EQ(status, DD_OK);
     EXPECT_EQ(WindowPixel(display.window, kWidth / 2, kHeight / 2), kBlended);
     EXPECT_EQ(WindowPixel(display.window, 2, 2), RGB(0x33, 0x66, 0x99));
     EXPECT_EQ(WindowPixel(display.window, kWidth - 1, kHeight - 1), RGB(0x33, 0x66, 0x99));
@@ -212,6 +217,11 @@ TEST(SoftwareDeviceGdi, FullScreenCoversTheScreenAndShowsTheFlippedFrame) {
     ASSERT_NO_FATAL_FAILURE(display.MakeDevice(width, height));
     ASSERT_NO_FATAL_FAILURE(DrawQuad(display.device, width, height));
     ASSERT_EQ(display.primary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+    // With frames queued the frame shows at the next flip, or once the program asks whether the
+    // flip is done and it is.
+    HRESULT status;
+    while ((status = display.primary->GetFlipStatus(DDGFS_ISFLIPDONE)) == DDERR_WASSTILLDRAWING) Sleep(1);
+    ASSERT_EQ(status, DD_OK);
 
     // The window covers the screen (switched to the mode when the display can, else the
     // picture is centred in a black border).
