@@ -15,7 +15,7 @@ GLuint LoadSheet(const char* path, int* width, int* height) {
     return texture;
 }
 
-void SetUpBatch(BatchVertex* vertices) {
+void SetUpSpriteDrawing(void) {
     glViewport(0, 0, kWidth, kHeight);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -29,6 +29,10 @@ void SetUpBatch(BatchVertex* vertices) {
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
+}
+
+void SetUpBatch(BatchVertex* vertices) {
+    SetUpSpriteDrawing();
     glVertexPointer(2, GL_FLOAT, sizeof(BatchVertex), &vertices[0].x);
     glTexCoordPointer(2, GL_FLOAT, sizeof(BatchVertex), &vertices[0].u);
     glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(BatchVertex), vertices[0].rgba);

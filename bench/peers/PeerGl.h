@@ -15,9 +15,10 @@ typedef struct {
 
 /* The sheet as the bound texture with nearest filtering, or 0 when it cannot be read. */
 GLuint LoadSheet(const char* path, int* width, int* height);
-/* The batch's state on the current context: the window's pixels as coordinates, the texture
- * modulated, source-over blending, the client arrays pointing into VERTICES (room for
- * kSpritesPerDraw sprites). */
+/* The sprites' state on the current context: the window's pixels as coordinates, the texture
+ * modulated, source-over blending, the vertex, texture-coordinate and colour arrays enabled. */
+void SetUpSpriteDrawing(void);
+/* The same, with the client arrays pointing into VERTICES (room for kSpritesPerDraw sprites). */
 void SetUpBatch(BatchVertex* vertices);
 /* One frame: cleared, every sprite drawn where it is and then moved. The caller swaps. */
 void DrawBatch(Sprite* sprites, int count, BatchVertex* vertices, int sheetWidth, int sheetHeight);

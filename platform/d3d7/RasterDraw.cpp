@@ -733,6 +733,14 @@ bool SnapQuad(const ScreenVertex* v, int tw, int th, SnappedQuad* q) {
     return true;
 }
 
+// The rectangle between a quad's two snapped sides on each axis, whichever side is the higher.
+Rect RectangleOfSides(const SnappedQuad& q, uint32_t diffuse, bool textured) {
+    const int highX = q.fx[1] > q.fx[0], highY = q.fy[1] > q.fy[0];
+    Rect out{q.fx[1 - highX], q.fx[highX], q.fy[1 - highY], q.fy[highY], 0, 0, 0, 0, diffuse, false};
+    if (textured) SetTextureEdges(q.fu[1 - highX], q.fu[highX], q.fv[1 - highY], q.fv[highY], &out);
+    return out;
+}
+
 // What AsRectangle finds for the quad's six snapped vertices, read off the quad's two sides:
 // every vertex on a side has that side's value and attribute, so only the colours and the
 // corners each triangle takes are left to check.
@@ -745,8 +753,7 @@ bool AsRectangle(const SnappedQuad& q, const ScreenVertex* v, bool textured, Rec
         masks[i / 3] |= 1 << ((q.sideX[i] == highX) | ((q.sideY[i] == highY) << 1));
     }
     if (!MeetOnADiagonal(masks)) return false;
-    *out = Rect{q.fx[1 - highX], q.fx[highX], q.fy[1 - highY], q.fy[highY], 0, 0, 0, 0, v[0].diffuse, false};
-    if (textured) SetTextureEdges(q.fu[1 - highX], q.fu[highX], q.fv[1 - highY], q.fv[highY], out);
+    *out = RectangleOfSides(q, v[0].diffuse, textured);
     return true;
 }
 
@@ -763,15 +770,14 @@ bool SpriteRectangle(const ScreenVertex* v, int tw, int th, bool textured, Rect*
     if (!order) return false;
     for (int i = 1; i < 6; ++i)
         if (v[i].diffuse != v[0].diffuse) return false;
-    const int32_t x0 = ToFixed(v[0].x), x1 = ToFixed(v[1].x), y0 = ToFixed(v[0].y), y1 = ToFixed(v[2].y);
-    if (x0 == x1 || y0 == y1) return false;
-    const bool highX = x1 > x0, highY = y1 > y0;
-    *out = Rect{highX ? x0 : x1, highX ? x1 : x0, highY ? y0 : y1, highY ? y1 : y0, 0, 0, 0, 0, v[0].diffuse, false};
+    SnappedQuad q{};
+    q.fx[0] = ToFixed(v[0].x), q.fx[1] = ToFixed(v[1].x), q.fy[0] = ToFixed(v[0].y), q.fy[1] = ToFixed(v[2].y);
+    if (q.fx[0] == q.fx[1] || q.fy[0] == q.fy[1]) return false;
     if (textured) {
-        const int64_t u0 = ToTexel(v[0].u, tw), u1 = ToTexel(v[1].u, tw);
-        const int64_t v0 = ToTexel(v[0].v, th), v1 = ToTexel(v[2].v, th);
-        SetTextureEdges(highX ? u0 : u1, highX ? u1 : u0, highY ? v0 : v1, highY ? v1 : v0, out);
+        q.fu[0] = ToTexel(v[0].u, tw), q.fu[1] = ToTexel(v[1].u, tw);
+        q.fv[0] = ToTexel(v[0].v, th), q.fv[1] = ToTexel(v[2].v, th);
     }
+    *out = RectangleOfSides(q, v[0].diffuse, textured);
     return true;
 }
 

@@ -208,6 +208,33 @@ protected:
         return primary->GetAttachedSurface(&caps, &back);
     }
 
+    // A windowed primary whose clipper names the window, and a back surface of the window's size.
+    void MakeWindowedPair() {
+        ASSERT_EQ(ddraw->SetCooperativeLevel(window, DDSCL_NORMAL), DD_OK);
+        DDSURFACEDESC2 desc{};
+        desc.dwSize = sizeof(desc);
+        desc.dwFlags = DDSD_CAPS;
+        desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_VIDEOMEMORY;
+        ASSERT_EQ(ddraw->CreateSurface(&desc, &primary, nullptr), DD_OK);
+        desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+        desc.dwWidth = kWidth;
+        desc.dwHeight = kHeight;
+        desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY;
+        ASSERT_EQ(ddraw->CreateSurface(&desc, &back, nullptr), DD_OK);
+        IDirectDrawClipper* clipper = nullptr;
+        ASSERT_EQ(ddraw->CreateClipper(0, &clipper, nullptr), DD_OK);
+        ASSERT_EQ(clipper->SetHWnd(0, window), DD_OK);
+        ASSERT_EQ(primary->SetClipper(clipper), DD_OK);
+        clipper->Release();
+    }
+
+    // The back surface blitted to the client area, as the engine presents a windowed frame.
+    HRESULT BlitToWindow() {
+        POINT origin = ClientOrigin();
+        RECT dest{origin.x, origin.y, origin.x + kWidth, origin.y + kHeight}, source{0, 0, kWidth, kHeight};
+        return primary->Blt(&dest, back, &source, DDBLT_WAIT, nullptr);
+    }
+
     HWND window = nullptr;
     IDirectDraw7* ddraw = nullptr;
     IDirectDrawSurface7* primary = nullptr;
@@ -223,35 +250,14 @@ INSTANTIATE_TEST_SUITE_P(Devices, D3D7Present, ::testing::Values("software", "op
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 TEST_P(D3D7Present, WindowedBltShowsTheBackSurfaceInTheClientArea) {
-    ASSERT_EQ(ddraw->SetCooperativeLevel(window, DDSCL_NORMAL), DD_OK);
-    DDSURFACEDESC2 desc{};
-    desc.dwSize = sizeof(desc);
-    desc.dwFlags = DDSD_CAPS;
-    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_VIDEOMEMORY;
-    ASSERT_EQ(ddraw->CreateSurface(&desc, &primary, nullptr), DD_OK);
-    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
-    desc.dwWidth = kWidth;
-    desc.dwHeight = kHeight;
-    desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY;
-    ASSERT_EQ(ddraw->CreateSurface(&desc, &back, nullptr), DD_OK);
-    IDirectDrawClipper* clipper = nullptr;
-    ASSERT_EQ(ddraw->CreateClipper(0, &clipper, nullptr), DD_OK);
-    ASSERT_EQ(clipper->SetHWnd(0, window), DD_OK);
-    ASSERT_EQ(primary->SetClipper(clipper), DD_OK);
-    clipper->Release();
+    ASSERT_NO_FATAL_FAILURE(MakeWindowedPair());
 
     // The back surface takes the desktop's format: 5-6-5 on a 16-bit screen.
     DDPIXELFORMAT format{};
     back->GetPixelFormat(&format);
     bool sixteen = format.dwRGBBitCount == 16;
     FillPattern(back, sixteen);
-    auto blit = [&] {
-        POINT origin = ClientOrigin();
-        RECT dest{origin.x, origin.y, origin.x + kWidth, origin.y + kHeight};
-        RECT source{0, 0, kWidth, kHeight};
-        return primary->Blt(&dest, back, &source, DDBLT_WAIT, nullptr);
-    };
-    EXPECT_EQ(ShowAndCompare(blit, sixteen, false), "");
+    EXPECT_EQ(ShowAndCompare([&] { return BlitToWindow(); }, sixteen, false), "");
 
     // A colour fill of the primary paints the window, and only the window.
     DDBLTFX fx{};
@@ -329,37 +335,17 @@ INSTANTIATE_TEST_SUITE_P(WindowAndFullScreen, D3D7QueuedPresent, ::testing::Valu
 TEST_P(D3D7QueuedPresent, AFrameShowsAtTheNextPresentOrWhenAskedWhetherItIsDone) {
     d3d7::SetQueuedFrames(2);
     const bool fullScreen = GetParam();
-    DDSURFACEDESC2 desc{};
-    desc.dwSize = sizeof(desc);
     if (fullScreen) {
         ASSERT_EQ(ddraw->SetCooperativeLevel(window, 0x813), DD_OK);
         ASSERT_EQ(ddraw->SetDisplayMode(kWidth, kHeight, 32, 0, 0), DD_OK);
         ASSERT_EQ(MakeFlipChain(), DD_OK);
     } else {
-        ASSERT_EQ(ddraw->SetCooperativeLevel(window, DDSCL_NORMAL), DD_OK);
-        desc.dwFlags = DDSD_CAPS;
-        desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_VIDEOMEMORY;
-        ASSERT_EQ(ddraw->CreateSurface(&desc, &primary, nullptr), DD_OK);
-        desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
-        desc.dwWidth = kWidth;
-        desc.dwHeight = kHeight;
-        desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY;
-        ASSERT_EQ(ddraw->CreateSurface(&desc, &back, nullptr), DD_OK);
-        IDirectDrawClipper* clipper = nullptr;
-        ASSERT_EQ(ddraw->CreateClipper(0, &clipper, nullptr), DD_OK);
-        ASSERT_EQ(clipper->SetHWnd(0, window), DD_OK);
-        ASSERT_EQ(primary->SetClipper(clipper), DD_OK);
-        clipper->Release();
+        ASSERT_NO_FATAL_FAILURE(MakeWindowedPair());
     }
     DDPIXELFORMAT format{};
     back->GetPixelFormat(&format);
     const bool sixteen = format.dwRGBBitCount == 16;
-    auto present = [&] {
-        if (fullScreen) return primary->Flip(nullptr, DDFLIP_WAIT);
-        POINT origin = ClientOrigin();
-        RECT dest{origin.x, origin.y, origin.x + kWidth, origin.y + kHeight}, source{0, 0, kWidth, kHeight};
-        return primary->Blt(&dest, back, &source, DDBLT_WAIT, nullptr);
-    };
+    auto present = [&] { return fullScreen ? primary->Flip(nullptr, DDFLIP_WAIT) : BlitToWindow(); };
     auto done = [&] {
         return fullScreen ? primary->GetFlipStatus(DDGFS_ISFLIPDONE) : primary->GetBltStatus(DDGBS_ISBLTDONE);
     };
