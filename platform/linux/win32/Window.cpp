@@ -91,6 +91,11 @@ void ApplyWindowState(HWND hwnd) {
     }
     if (IsFullScreenStyle(hwnd->style)) {
         LimitWindowSize(sdl, {1, 1}, {kAnySize, kAnySize});
+        // SDL on Wayland reads a configure the compositor sent before it saw the request for
+        // full screen as leaving it, and then limits a window of a fixed size to that size,
+        // which sway keeps for the full screen that follows. A resizable window is limited to
+        // the sizes above instead.
+        if (OnWayland()) SDL_SetWindowResizable(sdl, SDL_TRUE);
         DEVMODEA mode{};
         mode.dmSize = sizeof(mode);
         EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode);
@@ -128,6 +133,7 @@ void ApplyWindowState(HWND hwnd) {
         }
     } else {
         SDL_SetWindowFullscreen(sdl, 0);
+        SDL_SetWindowResizable(sdl, SDL_FALSE);
         SDL_SetWindowBordered(sdl, (hwnd->style & WS_CAPTION) ? SDL_TRUE : SDL_FALSE);
         // A size of its own that the manager keeps: a tiling one floats such a window instead
         // of stretching it. SDL also holds its own resizing to it, so it is set first; a Wayland
