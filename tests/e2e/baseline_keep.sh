@@ -19,7 +19,9 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 common=(--backend dx --device software --sprites 20000 --frames 60 --warmup 10 --seed 5 --quiet)
-ci=("${common[@]}" --baseline main --save-baseline main --fail-on-regression)
+# A shared machine can run a third to a half slower for minutes at a time, while the busy loops
+# below make the run several times slower: a noise threshold of 100 % tells the two apart.
+ci=("${common[@]}" --baseline main --save-baseline main --fail-on-regression --threshold 100)
 
 # The reference.
 "$bench" "${common[@]}" --save-baseline main > /dev/null 2> "$work/err.txt" ||
