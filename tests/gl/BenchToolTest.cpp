@@ -375,6 +375,24 @@ void CheckTable(const Outcome& sweep) {
     EXPECT_NE(sweep.out.find("\ndx: software device: Quorrel software device, "), std::string::npos) << sweep.out;
 }
 
+// Each run's frame rate from the CSV, keyed "backend:sprites".
+std::map<std::string, double> ReadFps(const std::string& folder) {
+    std::istringstream lines(ReadFile(folder + "/r.csv"));
+    std::string line;
+    std::map<std::string, double> fps;
+    if (!std::getline(lines, line)) return fps;
+    const std::vector<std::string> header = Split(line, ',');
+    const size_t backend = std::find(header.begin(), header.end(), "backend") - header.begin();
+    const size_t sprites = std::find(header.begin(), header.end(), "sprites") - header.begin();
+    const size_t rate = std::find(header.begin(), header.end(), "fps") - header.begin();
+    while (std::getline(lines, line)) {
+        const std::vector<std::string> fields = Split(line, ',');
+        if (std::max({backend, sprites, rate}) < fields.size())
+            fps[fields[backend] + ":" + fields[sprites]] = std::atof(fields[rate].c_str());
+    }
+    return fps;
+}
+
 void CheckChart(const std::string& folder) {
     auto chart = LoadPng(folder + "/chart.png");
     ASSERT_EQ(chart->GetWidth(), 800);
@@ -382,20 +400,39 @@ void CheckChart(const std::string& folder) {
     const ChartArea area = PlotArea(800, 600);
     const int left = int(area.left), top = int(area.top), right = int(area.right), bottom = int(area.bottom);
 
-    // The curve of each back end, in its colour, across the plot from the first count (2000) to
-    // the last (50,000). Counted by columns: a back end far slower than the other runs flat
-    // along the sprite axis, which it may cover in part.
-    ChartColour gl = SeriesColour("gl"), dx = SeriesColour("dx");
-    auto Columns = [&](ChartColour c) {
-        int columns = 0;
-        for (int x = left + 2; x < right; ++x)
-            columns += CountColour(*chart, x, top, x + 1, bottom + 1, int(c.r * 255 + 0.5f),
-                                   int(c.g * 255 + 0.5f), int(c.b * 255 + 0.5f)) > 0;
-        return columns;
+    // The curve of each back end, in its colour, where the CSV's figures put it on the chart's own
+    // scale, column by column from the first count (2000) to the last (50,000). The dx curve is
+    // drawn last: where the two back ends measure alike it lies on the gl curve and hides it, so
+    // at the gl curve's place either colour will do.
+    const std::map<std::string, double> fps = ReadFps(folder);
+    ASSERT_EQ(fps.size(), 6u);
+    double maxFps = 0;
+    for (const auto& run : fps)
+        maxFps = std::max(maxFps, run.second);
+    const double xMax = AxisTicks(50000, 5).back(), yMax = AxisTicks(std::max(maxFps * 1.05, 1.0), 6).back();
+    auto CurveY = [&](const std::string& backend, double x) {
+        const double sprites = (x - area.left) / (area.right - area.left) * xMax;
+        const double counts[] = {2000, 10000, 50000};
+        const int segment = sprites < counts[1] ? 0 : 1;
+        const double low = fps.at(backend + ":" + std::to_string(int(counts[segment])));
+        const double high = fps.at(backend + ":" + std::to_string(int(counts[segment + 1])));
+        const double t = (sprites - counts[segment]) / (counts[segment + 1] - counts[segment]);
+        return area.bottom - (area.bottom - area.top) * (low + (high - low) * t) / yMax;
     };
-    const int plotWidth = right - left - 2;
-    EXPECT_GT(Columns(gl), plotWidth * 8 / 10) << "no gl curve";
-    EXPECT_GT(Columns(dx), plotWidth * 8 / 10) << "no dx curve";
+    auto Near = [&](int x, double y, ChartColour c) {
+        return CountColour(*chart, x, int(y) - 3, x + 1, int(y) + 4, int(c.r * 255 + 0.5f), int(c.g * 255 + 0.5f),
+                           int(c.b * 255 + 0.5f)) > 0;
+    };
+    const ChartColour gl = SeriesColour("gl"), dx = SeriesColour("dx");
+    const int first = int(area.left + (area.right - area.left) * 2000 / xMax) + 6, last = right - 6;
+    int glShown = 0, dxShown = 0;
+    for (int x = first; x < last; ++x) {
+        const double glY = CurveY("gl", x + 0.5), dxY = CurveY("dx", x + 0.5);
+        glShown += Near(x, glY, gl) || Near(x, glY, dx);
+        dxShown += Near(x, dxY, dx);
+    }
+    EXPECT_GT(glShown, (last - first) * 9 / 10) << "no gl curve where its figures put it";
+    EXPECT_GT(dxShown, (last - first) * 9 / 10) << "no dx curve where its figures put it";
 
     // Numbers under the sprite axis, along the frame-rate axis, and the legend's name.
     EXPECT_GT(CountText(*chart, left - 20, bottom + 8, right + 30, bottom + 28), 150)
