@@ -335,7 +335,8 @@ void CheckJson(const std::string& folder) {
     EXPECT_EQ(report["skipped"].items.size(), 0u);
 }
 
-void CheckCsv(const std::string& folder) {
+// Also hands back each run's frame rate, keyed "backend:sprites", for the chart's check.
+void CheckCsv(const std::string& folder, std::map<std::string, double>* fps) {
     std::string text = ReadFile(folder + "/r.csv");
     std::istringstream lines(text);
     std::string line;
@@ -353,6 +354,7 @@ void CheckCsv(const std::string& folder) {
         std::vector<std::string> fields = Split(line, ',');
         ASSERT_EQ(fields.size(), header.size()) << line;
         runs.push_back(fields[column["backend"]] + ":" + fields[column["sprites"]]);
+        (*fps)[runs.back()] = std::atof(fields[column["fps"]].c_str());
         if (fields[column["sprites"]] == "50000") {
             EXPECT_EQ(fields[column["draw_calls"]], "9") << line;
         }
@@ -375,36 +377,17 @@ void CheckTable(const Outcome& sweep) {
     EXPECT_NE(sweep.out.find("\ndx: software device: Quorrel software device, "), std::string::npos) << sweep.out;
 }
 
-// Each run's frame rate from the CSV, keyed "backend:sprites".
-std::map<std::string, double> ReadFps(const std::string& folder) {
-    std::istringstream lines(ReadFile(folder + "/r.csv"));
-    std::string line;
-    std::map<std::string, double> fps;
-    if (!std::getline(lines, line)) return fps;
-    const std::vector<std::string> header = Split(line, ',');
-    const size_t backend = std::find(header.begin(), header.end(), "backend") - header.begin();
-    const size_t sprites = std::find(header.begin(), header.end(), "sprites") - header.begin();
-    const size_t rate = std::find(header.begin(), header.end(), "fps") - header.begin();
-    while (std::getline(lines, line)) {
-        const std::vector<std::string> fields = Split(line, ',');
-        if (std::max({backend, sprites, rate}) < fields.size())
-            fps[fields[backend] + ":" + fields[sprites]] = std::atof(fields[rate].c_str());
-    }
-    return fps;
-}
-
-void CheckChart(const std::string& folder) {
+void CheckChart(const std::string& folder, const std::map<std::string, double>& fps) {
     auto chart = LoadPng(folder + "/chart.png");
     ASSERT_EQ(chart->GetWidth(), 800);
     ASSERT_EQ(chart->GetHeight(), 600);
     const ChartArea area = PlotArea(800, 600);
     const int left = int(area.left), top = int(area.top), right = int(area.right), bottom = int(area.bottom);
 
-    // The curve of each back end, in its colour, where the CSV's figures put it on the chart's own
+    // The curve of each back end, in its colour, where the CSV's figures (fps) put it on the chart's own
     // scale, column by column from the first count (2000) to the last (50,000). The dx curve is
     // drawn last: where the two back ends measure alike it lies on the gl curve and hides it, so
     // at the gl curve's place either colour will do.
-    const std::map<std::string, double> fps = ReadFps(folder);
     ASSERT_EQ(fps.size(), 6u);
     double maxFps = 0;
     for (const auto& run : fps)
@@ -507,13 +490,14 @@ TEST(BenchTool, SweepOfBothBackEndsWritesTableJsonCsvChartAndScreenshot) {
         SCOPED_TRACE("JSON");
         CheckJson(folder);
     }
+    std::map<std::string, double> fps;
     {
         SCOPED_TRACE("CSV");
-        CheckCsv(folder);
+        CheckCsv(folder, &fps);
     }
     {
         SCOPED_TRACE("chart");
-        CheckChart(folder);
+        CheckChart(folder, fps);
     }
     {
         SCOPED_TRACE("frame chart");
